@@ -47,8 +47,8 @@ bool ReadU64(const fs::path& p, uint64_t& v) {
 bool HasPrefix(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 bool IsScannableDiskName(const std::string& name, const fs::path& dir) {
-  if (HasPrefix(name, "ram") || HasPrefix(name, "zram") || HasPrefix(name, "dm-") ||
-      HasPrefix(name, "md") || HasPrefix(name, "sr"))
+  if (HasPrefix(name, "ram") || HasPrefix(name, "zram") || HasPrefix(name, "dm-") || HasPrefix(name, "md") ||
+      HasPrefix(name, "sr"))
     return false;
   if (HasPrefix(name, "loop")) {
     // A loop device counts only while a file is attached to it.
@@ -115,13 +115,13 @@ Result QueryGeometry(const FileHandle& disk, const std::string& diskName, DiskGe
   if (::ioctl(disk.fd(), BLKSSZGET, &ss) != 0) return LastErrorResult();
   out.bytesPerSector = static_cast<uint32_t>(ss);
   uint64_t removable = 0;
-  out.mediaType = (ReadU64(fs::path(SysRoot()) / "block" / BaseName(diskName) / "removable", removable) &&
-                   removable == 1)
-                      ? kMediaRemovable
-                      : kMediaFixed;
+  out.mediaType =
+      (ReadU64(fs::path(SysRoot()) / "block" / BaseName(diskName) / "removable", removable) && removable == 1)
+          ? kMediaRemovable
+          : kMediaFixed;
   struct hd_geometry geo {};
   uint64_t length = 0;
-  disk.Size(length);
+  if (disk.Size(length) != kSuccess || length == 0) return kErrorNoMediaInDrive;
   if (::ioctl(disk.fd(), HDIO_GETGEO, &geo) == 0 && geo.heads != 0 && geo.sectors != 0) {
     out.tracksPerCylinder = geo.heads;
     out.sectorsPerTrack = geo.sectors;
@@ -167,8 +167,8 @@ Result GetDiskLength(int disk, uint64_t& bytes) {
 Result LocateDevice(const std::string& devicePath, DeviceLocation& out) {
   dev_t dev{};
   if (!DeviceNumber(devicePath, dev)) return kErrorFileNotFound;
-  const fs::path sysdev = fs::path(SysRoot()) / "dev" / "block" /
-                          (std::to_string(major(dev)) + ":" + std::to_string(minor(dev)));
+  const fs::path sysdev =
+      fs::path(SysRoot()) / "dev" / "block" / (std::to_string(major(dev)) + ":" + std::to_string(minor(dev)));
   std::error_code ec;
   const fs::path real = fs::canonical(sysdev, ec);
   if (ec) return kErrorFileNotFound;
@@ -249,6 +249,13 @@ Result GetVolumeFreeBytes(const std::string& volumeDevice, uint64_t& bytes) {
   return kSuccess;
 }
 
+std::string FileSystemDisplayName(const std::string& blkidType, const std::string& blkidVersion) {
+  if (blkidType == "ntfs") return "NTFS";
+  if (blkidType == "vfat") return blkidVersion == "FAT32" ? "FAT32" : "FAT";
+  if (blkidType == "exfat") return "exFAT";
+  return blkidType;
+}
+
 Result GetVolumeFileSystem(const std::string& volumeDevice, std::string& name) {
   blkid_probe probe = blkid_new_probe_from_filename(volumeDevice.c_str());
   if (probe == nullptr) return LastErrorResult();
@@ -261,12 +268,7 @@ Result GetVolumeFileSystem(const std::string& volumeDevice, std::string& name) {
     blkid_probe_lookup_value(probe, "TYPE", &type, nullptr);
     blkid_probe_lookup_value(probe, "VERSION", &version, nullptr);
     if (type != nullptr) {
-      const std::string t = type;
-      const std::string v = version != nullptr ? version : "";
-      if (t == "ntfs") name = "NTFS";
-      else if (t == "vfat") name = (v == "FAT32") ? "FAT32" : "FAT";
-      else if (t == "exfat") name = "exFAT";
-      else name = t;
+      name = FileSystemDisplayName(type, version != nullptr ? version : "");
       result = kSuccess;
     }
   }

@@ -41,11 +41,12 @@ const std::string& SysRoot();
 // Names of the whole-disk block devices ("sda", "nvme0n1", "loop0"), in the
 // order that numbers them: disk n is the n-th name.
 std::vector<std::string> WholeDiskNames();
-std::string DiskPath(int disk);            // "/dev/sdb", or "" when there is none
+std::string DiskPath(int disk);             // "/dev/sdb", or "" when there is none
 int DiskNumberOf(const std::string& name);  // "sdb" or "/dev/sdb" -> n, or -1
 
 // Geometry of an open disk; cylinders, tracks and sectors from HDIO_GETGEO
-// where the driver answers, else 255 x 63 over the length.
+// where the driver answers, else 255 x 63 over the length. A drive of length
+// 0 (a card reader without a card) has no geometry: kErrorNoMediaInDrive.
 Result QueryGeometry(const FileHandle& disk, const std::string& diskName, DiskGeometry& out);
 Result QueryLength(const FileHandle& disk, uint64_t& bytes);
 uint32_t LogicalSectorSize(const FileHandle& disk);  // 512 when the device does not say
@@ -68,6 +69,7 @@ std::string MountPointOf(const std::string& devicePath);
 
 Result GetVolumeFreeBytes(const std::string& volumeDevice, uint64_t& bytes);
 // "NTFS", "FAT32", "FAT", "exFAT", or the file-system type as libblkid names it.
+std::string FileSystemDisplayName(const std::string& blkidType, const std::string& blkidVersion);
 Result GetVolumeFileSystem(const std::string& volumeDevice, std::string& name);
 void FlushVolume(const std::string& volumeDevice);
 Result GetFileLength(const std::string& path, uint64_t& bytes);
