@@ -68,17 +68,40 @@ class ScanLog {
 
  private:
   Result WritePending();
-  Result ReadRecord(uint32_t recordIndex, FoundItemRecord& out);
-  const std::vector<uint32_t>* ListFor(FolderKey key) const;
+  // Copies record `recordIndex` out of the main file. `found` is false for an
+  // index that addresses no whole record (0, or past the end of the file).
+  Result ReadRecord(uint32_t recordIndex, FoundItemRecord& out, bool& found);
+  Result ReadBlockAt(uint64_t offset, size_t& got);
+  const std::vector<uint32_t>* ListFor(FolderKey key, FolderKey* actualKey = nullptr) const;
+  Result OpenMain();
+  Result LoadRelation();
+  void LoadFolderInfo();
+  Result WriteRelation();
+  Result WriteFolderInfo();
+  void NoteDeferredError(Result r);
 
   int32_t pendingBytes_ = 0;
   uint32_t recordCount_ = 0;
   uint32_t baseRecords_ = 0;
-  uint32_t byteTotal_ = 0;
+  // A write of buffered records that failed while allocating: returned by
+  // the next Flush so that lost records are never reported as saved.
+  Result deferredError_ = kSuccess;
   std::unique_ptr<uint8_t[]> buffer_;
+  // Stands in for the record buffer when it could not be allocated, so that
+  // callers always get writable storage; its contents are never saved.
+  FoundItemRecord scratch_{};
+  // One block of the main file kept for record reads: folder lists name
+  // neighbouring records, so most reads hit the block already loaded.
+  std::vector<uint8_t> readBlock_;
+  uint32_t cacheFirst_ = 0;
+  uint32_t cacheCount_ = 0;
   platform::FileHandle main_;
   platform::FileHandle relationFile_;
   platform::FileHandle dirInfoFile_;
+  uint64_t relationFileBytes_ = 0;
+  uint64_t dirInfoFileBytes_ = 0;
+  bool relationDirty_ = false;
+  bool dirInfoDirty_ = false;
   SearchProgressCallback searchCallback_ = nullptr;
   void* searchUser_ = nullptr;
   std::string mainPath_;
