@@ -99,7 +99,7 @@ TEST(ScanLog, RecordsReachTheMainFileTwoHundredAtATimeAndAtFlush) {
   const auto bytes = ReadWholeFile(log.MainPath());
   ASSERT_EQ(bytes.size(), 201u * kFoundItemRecordSize);
   const FoundItemRecord last = RecordFromBytes(bytes.data() + 200 * kFoundItemRecordSize);
-  EXPECT_EQ(last.recordIndex, 201);
+  EXPECT_EQ(int32_t{last.recordIndex}, 201);
   EXPECT_EQ(last.Name(), "last.bin");
 }
 
@@ -129,7 +129,7 @@ TEST(ScanLog, AttachedLogKeepsEveryIndexOnItsOwnRecord) {
   const auto bytes = ReadWholeFile(log.MainPath());
   ASSERT_EQ(bytes.size(), 5u * kFoundItemRecordSize);
   for (int i = 1; i <= 5; ++i) {
-    EXPECT_EQ(RecordFromBytes(bytes.data() + (i - 1) * kFoundItemRecordSize).recordIndex, i);
+    EXPECT_EQ(int32_t{RecordFromBytes(bytes.data() + (i - 1) * kFoundItemRecordSize).recordIndex}, i);
   }
   std::vector<FoundItemRecord> listed;
   ASSERT_EQ(log.ListUnderKey(0, listed), kSuccess);
