@@ -1,0 +1,120 @@
+// Following an $ATTRIBUTE_LIST: a record that has outgrown itself keeps the
+// segments of a long attribute in further records and names each of them,
+// with its first cluster (VCN), in the list.
+#include <algorithm>
+
+#include "engines/ntfs/NtfsRecord.h"
+#include "engines/ntfs/NtfsRecordReader.h"
+
+namespace kestrova {
+
+namespace {
+
+// The volume format never lets an attribute list grow beyond 256 KiB.
+constexpr uint64_t kMaxAttributeListBytes = 256 * 1024;
+constexpr uint64_t kListEntryMin = 0x1A;
+constexpr uint64_t kResidentValueOffset = 0x18;
+
+struct ListEntry {
+  uint32_t type = 0;
+  uint8_t nameLength = 0;
+  uint64_t firstVcn = 0;
+  uint64_t record = 0;  // 48-bit record number
+};
+
+ListEntry ReadListEntry(const ByteReader& list, uint64_t off) {
+  ListEntry e;
+  e.type = list.u32le(off);
+  e.nameLength = list.u8(off + 0x06);
+  e.firstVcn = list.u64le(off + 0x08);
+  e.record = list.u32le(off + 0x10) | (uint64_t{list.u16le(off + 0x14)} << 32);
+  return e;
+}
+
+}  // namespace
+
+bool NtfsRecordReader::ReadListBytes(const NtfsAttribute& list, std::vector<uint8_t>& bytes) {
+  std::vector<NtfsRun> listRuns;
+  DecodeRunList(list.bytes, listRuns);
+  const uint64_t wanted = std::min(list.bytes.u64le(0x30), kMaxAttributeListBytes);
+  const uint64_t sectorBytes = static_cast<uint64_t>(geometry_.bytesPerSector);
+  const uint64_t spc = static_cast<uint64_t>(geometry_.sectorsPerCluster);
+  bytes.assign(static_cast<size_t>((wanted + sectorBytes - 1) / sectorBytes * sectorBytes), 0);
+  uint64_t filled = 0;
+  uint64_t lcn = 0;
+  for (const NtfsRun& run : listRuns) {
+    if (filled >= wanted) break;
+    lcn = NextRunCluster(lcn, run);
+    const uint64_t sectors = std::min(run.length * spc, (bytes.size() - filled) / sectorBytes);
+    if (!run.sparse) {
+      int32_t got = 0;
+      const Result r =
+          source_.ReadSectors(bytes.data() + filled, static_cast<int64_t>(geometry_.ClusterToSector(lcn)),
+                              static_cast<int32_t>(sectors), geometry_.bytesPerSector, &got);
+      if (r != kSuccess) {
+        filled += r == kErrorReadFault ? static_cast<uint64_t>(got) * sectorBytes : 0;
+        break;
+      }
+    }
+    filled += sectors * sectorBytes;
+  }
+  bytes.resize(static_cast<size_t>(std::min(filled, wanted)));
+  return !bytes.empty();
+}
+
+void NtfsRecordReader::FollowAttributeList(std::span<const uint8_t> baseRecord, const NtfsAttribute& list,
+                                           uint32_t type, const std::vector<NtfsRun>& baseRuns,
+                                           std::vector<NtfsRun>& runs) {
+  std::vector<uint8_t> nonResident;
+  ByteReader entries;
+  if (list.NonResident()) {
+    if (!ReadListBytes(list, nonResident)) return;
+    entries = ByteReader(nonResident);
+  } else {
+    if (list.length <= kResidentValueOffset) return;
+    entries = ByteReader(list.bytes.Slice(kResidentValueOffset, list.length - kResidentValueOffset));
+  }
+  const uint32_t baseNumber = ByteReader(baseRecord).u32le(0x2C);
+  // While the $MFT's own runs are being read, its extension records are
+  // found through the segment that its base record holds.
+  const std::vector<NtfsRun>& mapRuns = mftRuns_.empty() && baseNumber == kMftRecord ? baseRuns : mftRuns_;
+  RunListEnd end;
+  for (uint64_t off = 0; entries.Has(off, kListEntryMin);) {
+    const uint16_t length = entries.u16le(off + 4);
+    const ListEntry e = ReadListEntry(entries, off);
+    if (length == 0 || e.type == 0 || e.type == kAttrEnd || !entries.Has(off, length)) break;
+    off += length;
+    if (e.type != type || e.nameLength != 0 || e.firstVcn < end.clusters) continue;
+    if (e.firstVcn > end.clusters) break;  // a segment is missing: what follows cannot be placed
+    std::span<const uint8_t> segment = baseRecord;
+    if (e.record != baseNumber) {
+      if (ReadRecord(kestrova::MapRecordToSector(geometry_, mapRuns, e.record), segmentRecord_) != kSuccess)
+        break;
+      ApplyFixups(segmentRecord_, fixups_);
+      segment = segmentRecord_;
+    }
+    if (!AppendSegmentFrom(segment, type, e.firstVcn, runs, end)) break;
+    if (runs.size() > kMaxRunsPerAttribute) {
+      runs.resize(kMaxRunsPerAttribute);
+      break;
+    }
+  }
+}
+
+bool NtfsRecordReader::AppendSegmentFrom(std::span<const uint8_t> record, uint32_t type, uint64_t firstVcn,
+                                         std::vector<NtfsRun>& runs, RunListEnd& end) {
+  AttributeWalk walk = AttributeWalk::Lookup(record);
+  NtfsAttribute attribute;
+  while (walk.Next(attribute)) {
+    if (attribute.type != type || attribute.NameLength() != 0 || !attribute.NonResident()) continue;
+    if (attribute.bytes.u64le(0x10) != firstVcn) continue;
+    std::vector<NtfsRun> segment;
+    DecodeRunList(attribute.bytes, segment);
+    if (segment.empty()) return false;
+    AppendSegmentRuns(runs, segment, end);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace kestrova
