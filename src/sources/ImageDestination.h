@@ -1,0 +1,34 @@
+#pragma once
+// The checks a chosen image destination must pass before a copy starts. Each
+// failing check is answered with the message key of its text.
+#include <cstdint>
+#include <string>
+
+#include "platform/ImageFiles.h"
+
+namespace kestrova {
+
+inline constexpr const char* kMsgImageOnSourceVolume = "MSG0218";
+inline constexpr const char* kMsgImageTooLargeForFat = "MSG0219";
+inline constexpr const char* kMsgImageTooLargeForFat32 = "MSG0220";
+inline constexpr const char* kMsgImageNoRoom = "MSG0221";
+
+struct ImageSourceInfo {
+  bool isPartition = false;
+  uint64_t volumeDevice = 0;  // device number of the partition's block device, 0 when unknown
+  int64_t sizeBytes = 0;      // what the image will hold
+};
+
+// The key of the first check that fails, or "" when the destination can take
+// the image: not the source volume itself, a file size the destination's
+// file system can store, and more room than the image needs.
+std::string CheckImageDestination(const ImageSourceInfo& source, const platform::PathVolume& destination);
+
+// The same for a destination path. `sourceVolume` is the block device of a
+// partition source ("/dev/sdb1"), empty for a whole disk; `imageBytes` is
+// the length the image will have (sectors x sector size), which for a
+// partition is more than the total its file system reports.
+std::string CheckImageDestinationPath(const std::string& sourceVolume, int64_t imageBytes,
+                                      const std::string& imagePath);
+
+}  // namespace kestrova
