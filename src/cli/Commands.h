@@ -10,5 +10,9 @@ void SetExitCode(int code);
 
 // One function per subcommand file.
 void RegisterProbeCommand(CLI::App& app);
+void RegisterListCommand(CLI::App& app);
+void RegisterImageCommand(CLI::App& app);
+void RegisterScanCommand(CLI::App& app);
+void RegisterRecoverCommand(CLI::App& app);
 
 }  // namespace kestrova::cli
