@@ -1,5 +1,7 @@
 #include "engines/EngineFactory.h"
 
+#include "engines/fat/CFastExtRecovery.h"
+#include "engines/fat/CFastFatRecovery.h"
 #include "platform/BlockDevices.h"
 #include "platform/FileHandle.h"
 
@@ -22,10 +24,12 @@ Result ReadBootAreaAt(platform::FileHandle& file, uint64_t byteOffset, BootArea&
 }
 
 // The engine of a classified file system; null when none applies. Engines
-// are added here as they exist.
+// are added here as they exist. A deep scan gets no engine until the deep
+// scan orchestrator is built.
 std::unique_ptr<IFileRecoveryParse> BuildEngine(FileSystemClass fileSystem, bool deep) {
-  (void)fileSystem;
-  (void)deep;
+  if (deep) return nullptr;
+  if (fileSystem == FileSystemClass::Fat) return std::make_unique<CFastFatRecovery>();
+  if (fileSystem == FileSystemClass::Ext) return std::make_unique<CFastExtRecovery>();
   return nullptr;
 }
 

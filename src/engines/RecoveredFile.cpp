@@ -1,0 +1,59 @@
+#include "engines/RecoveredFile.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/RecoverDestination.h"
+
+namespace kestrova {
+
+namespace {
+
+// Past this many numbered names something is wrong with the folder.
+constexpr int kMaxNumberedNames = 1000000;
+
+bool PathExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+}  // namespace
+
+std::string UniqueDestination(const std::string& path) {
+  if (!PathExists(path)) return path;
+  for (int n = 1; n < kMaxNumberedNames; ++n) {
+    std::string candidate = NumberedPath(path, n);
+    if (!PathExists(candidate)) return candidate;
+  }
+  return path;
+}
+
+Result CreateUniqueFile(const std::string& path, platform::FileHandle& out, std::string& createdPath) {
+  createdPath = path;
+  Result r = out.CreateNew(path);
+  for (int n = 1; r == kErrorFileExists && n < kMaxNumberedNames; ++n) {
+    createdPath = NumberedPath(path, n);
+    r = out.CreateNew(createdPath);
+  }
+  return r;
+}
+
+Result WriteAll(platform::FileHandle& file, const uint8_t* data, size_t length) {
+  size_t done = 0;
+  while (done < length) {
+    size_t written = 0;
+    if (const Result r = file.WriteSome(data + done, length - done, written); r != kSuccess) return r;
+    if (written == 0) return kErrorWriteFault;
+    done += written;
+  }
+  return kSuccess;
+}
+
+Result EnsureFolder(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return ErrnoToResult(ec.value());
+  return std::filesystem::is_directory(folder, ec) ? kSuccess : kErrorPathNotFound;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,218 @@
+#include "engines/fat/CFastFatRecovery.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <set>
+
+#include "app/WorkingFolder.h"
+#include "core/RecoverDestination.h"
+#include "engines/RecoveredFile.h"
+#include "engines/fat/FatFileCopy.h"
+#include "engines/fat/FatFolderWalk.h"
+#include "engines/fat/FatPreviewExtract.h"
+#include "engines/fat/FatProbes.h"
+#include "engines/fat/QuickScanProgress.h"
+#include "platform/BlockDevices.h"
+#include "platform/FileHandle.h"
+#include "scanlog/ScanLog.h"
+
+namespace kestrova {
+
+namespace {
+constexpr uint32_t kBootAreaRead = 4096;
+}  // namespace
+
+CFastFatRecovery::CFastFatRecovery() = default;
+CFastFatRecovery::~CFastFatRecovery() = default;
+
+Result CFastFatRecovery::OpenBootArea(uint32_t mediumSectorSize) {
+  const uint64_t start = volume_.geometry.partitionStart;
+  int32_t got = 0;
+  const Result r = source_.ReadSectors(bootArea_.data(), static_cast<int64_t>(start),
+                                       static_cast<int32_t>(kBootAreaRead / mediumSectorSize),
+                                       static_cast<int32_t>(mediumSectorSize), &got);
+  if (r != kSuccess) return r;
+  if (static_cast<uint32_t>(got) * mediumSectorSize < kBootAreaRead) return kErrorReadFault;
+  volume_.source = &source_;
+  geometryValid_ = fat::ParseFatGeometry(bootArea_, volume_.geometry);
+  if (geometryValid_) volume_.fat.Load(&source_, volume_.geometry);
+  open_ = true;
+  return kSuccess;
+}
+
+Result CFastFatRecovery::OpenImageSource(const std::string& imagePath, uint16_t sourceId) {
+  if (open_) return kSuccess;
+  if (const Result r = source_.OpenImage(imagePath); r != kSuccess) return r;
+  volume_.geometry.partitionStart = 0;
+  volume_.geometry.partitionSectors = static_cast<uint64_t>(source_.TotalSectors());
+  volume_.geometry.driveLetter = sourceId;
+  const Result r = OpenBootArea(512);
+  if (r != kSuccess) source_.Close();
+  return r;
+}
+
+Result CFastFatRecovery::OpenDiskPartition(int32_t disk, uint64_t startSector, uint64_t sectorCount,
+                                           uint16_t driveLetter) {
+  if (open_) return kSuccess;
+  const Result opened = source_.OpenDisk(disk);
+  if (!source_.IsOpen()) return opened;
+  uint32_t sectorSize = 512;
+  {
+    platform::FileHandle probe;
+    if (probe.OpenReadOnly(platform::DiskPath(disk)) == kSuccess)
+      sectorSize = platform::LogicalSectorSize(probe);
+  }
+  volume_.geometry.partitionStart = startSector;
+  volume_.geometry.partitionSectors = sectorCount;
+  volume_.geometry.driveLetter = driveLetter;
+  const Result r = OpenBootArea(sectorSize);
+  if (r != kSuccess) source_.Close();
+  return r;
+}
+
+Result CFastFatRecovery::SetCallbacks(ScanProgressCallback scan, CopyProgressCallback copy, void* user,
+                                      int32_t weightPercent) {
+  scanCallback_ = scan;
+  copyCallback_ = copy;
+  user_ = user;
+  weight_ = weightPercent;
+  return kSuccess;
+}
+
+Result CFastFatRecovery::OpenLog(const std::string& name) {
+  log_ = std::make_unique<ScanLog>();
+  log_->SetSearchCallback(searchCallback_, searchUser_);
+  return scanLogFolder_.empty() ? log_->Open(name) : log_->OpenIn(scanLogFolder_, name);
+}
+
+Result CFastFatRecovery::Scan(std::string_view savedLogName) {
+  log_.reset();
+  if (!savedLogName.empty()) return OpenLog(std::string(savedLogName));
+  if (!open_) return kErrorInvalidHandle;
+  const auto start = static_cast<int64_t>(volume_.geometry.partitionStart);
+  if (const Result r = OpenLog(ScanLog::MakeName("Fast_", start)); r != kSuccess) return r;
+  // The log exists (empty) even when the boot sector cannot describe a volume.
+  if (!geometryValid_) return kErrorInvalidParameter;
+  fat::QuickScanProgress progress(scanCallback_, user_, weight_);
+  fat::FatFolderWalk walk(volume_, *log_, progress);
+  return walk.Run();
+}
+
+FolderKey CFastFatRecovery::KeyOf(const FoundItemRecord* folder, int32_t depth) const {
+  if (folder == nullptr) return MakeFolderKey(volume_.geometry.rootCluster, 0);
+  return MakeFolderKey(static_cast<uint32_t>(folder->firstUnit), static_cast<uint32_t>(depth));
+}
+
+Result CFastFatRecovery::ListChildren(const FoundItemRecord* folder, int32_t depth,
+                                      std::vector<FoundItemRecord>& out) {
+  if (folder == nullptr && depth != 0) return kErrorInvalidParameter;
+  if (log_ == nullptr) return kErrorInvalidHandle;
+  if (const Result r = log_->Flush(); r != kSuccess) return r;
+  return log_->ListUnderKey(KeyOf(folder, depth), out);
+}
+
+Result CFastFatRecovery::CountFiles(const FoundItemRecord* folder, int32_t depth, uint32_t& count) {
+  count = 0;
+  if (folder == nullptr && depth != 0) return kErrorInvalidParameter;
+  if (log_ == nullptr) return kErrorInvalidHandle;
+  if (const Result r = log_->Flush(); r != kSuccess) return r;
+  return log_->CountUnderKey(KeyOf(folder, depth), count);
+}
+
+uint64_t CFastFatRecovery::GetFoundCount() { return log_ != nullptr ? log_->RecordCount() : 0; }
+
+Result CFastFatRecovery::GetFolderPath(const FoundItemRecord* record, std::string& out) {
+  out.clear();
+  if (record == nullptr) return kErrorInvalidParameter;
+  if (log_ == nullptr) return kErrorInvalidHandle;
+  if (const Result r = log_->Flush(); r != kSuccess) return r;
+  std::vector<FoundItemRecord> chain;
+  const Result r = log_->FolderChain(*record, chain);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    out.append(it->Name());
+    out.push_back('/');
+  }
+  return r;
+}
+
+Result CFastFatRecovery::Recover(const FoundItemRecord* record, const std::string& destination,
+                                 int32_t /*rootSeparators*/) {
+  if (record == nullptr) return kErrorInvalidParameter;
+  if (!open_ || !geometryValid_) return kErrorInvalidHandle;
+  if (record->isFolder != 0) return RecoverFolder(*record, destination);
+  const std::string parent = std::filesystem::path(destination).parent_path().string();
+  // A failure here shows up as the failed creation of the file itself.
+  if (!parent.empty()) EnsureFolder(parent);
+  return fat::CopyFileRecord(volume_, *record, destination, {copyCallback_, user_, weight_});
+}
+
+// A folder's key depth is found the way the scan found it when it
+// registered the folder's children (by its ".." entries), not from the shape
+// of the destination path, which the caller is free to choose.
+Result CFastFatRecovery::RecoverFolder(const FoundItemRecord& folder, const std::string& destination) {
+  if (const Result r = EnsureFolder(destination); r != kSuccess) return r;
+  struct Item {
+    FoundItemRecord record;
+    std::string destination;
+  };
+  fat::FatProbes probes(volume_);
+  const fat::CopyProgress progress{copyCallback_, user_, weight_};
+  std::deque<Item> queue{{folder, destination}};
+  std::set<FolderKey> done;
+  while (!queue.empty()) {
+    Item item = std::move(queue.front());
+    queue.pop_front();
+    const auto depth = static_cast<int32_t>(probes.FolderDepth(static_cast<uint32_t>(item.record.firstUnit)));
+    if (!done.insert(KeyOf(&item.record, depth)).second) continue;
+    std::vector<FoundItemRecord> children;
+    if (ListChildren(&item.record, depth, children) != kSuccess) continue;
+    for (const FoundItemRecord& child : children) {
+      const std::string target = JoinSafe(item.destination, child.Name());
+      if (child.isFolder != 0) {
+        if (EnsureFolder(target) == kSuccess) queue.push_back({child, target});
+        continue;
+      }
+      const Result r = fat::CopyFileRecord(volume_, child, target, progress);
+      if (r < 0) return r;
+    }
+  }
+  return kSuccess;
+}
+
+int32_t CFastFatRecovery::NextFreeExtent(uint64_t& startSector, uint64_t& lengthSectors) {
+  if (!bitmap_.IsBuilt()) return 0;
+  bitmap_.NextFreeExtent(volume_.geometry, startSector, lengthSectors);
+  return 1;
+}
+
+Result CFastFatRecovery::SetSearchCallback(SearchProgressCallback callback, void* user) {
+  searchCallback_ = callback;
+  searchUser_ = user;
+  if (log_ != nullptr) log_->SetSearchCallback(callback, user);
+  return kSuccess;
+}
+
+int32_t CFastFatRecovery::Search(std::string_view pattern, std::vector<FoundItemRecord>& out) {
+  if (log_ == nullptr) return 0;
+  log_->Flush();
+  return log_->SearchLog(pattern, out);
+}
+
+Result CFastFatRecovery::ExtractForPreview(const FoundItemRecord* record, std::string& tempPath,
+                                           uint8_t* buffer, uint32_t& inOutBytes,
+                                           PreviewProgressCallback callback, void* user) {
+  if (record == nullptr) return kErrorInvalidParameter;
+  if (!open_ || !geometryValid_) return kErrorInvalidHandle;
+  return fat::ExtractRecordForPreview(volume_, *record, WorkingFolder(), tempPath, buffer, inOutBytes,
+                                      {callback, user});
+}
+
+Result CFastFatRecovery::BuildAllocationMap() {
+  if (!open_ || !geometryValid_) return kErrorInvalidHandle;
+  bitmap_.Build(volume_.fat, volume_.geometry);
+  return kSuccess;
+}
+
+}  // namespace kestrova
