@@ -13,6 +13,8 @@ void RegisterCommands(CLI::App& app) {
   RegisterProbeCommand(app);
   RegisterListCommand(app);
   RegisterImageCommand(app);
+  RegisterScanCommand(app);
+  RegisterRecoverCommand(app);
 }
 
 }  // namespace kestrova::cli

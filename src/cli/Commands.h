@@ -12,5 +12,7 @@ void SetExitCode(int code);
 void RegisterProbeCommand(CLI::App& app);
 void RegisterListCommand(CLI::App& app);
 void RegisterImageCommand(CLI::App& app);
+void RegisterScanCommand(CLI::App& app);
+void RegisterRecoverCommand(CLI::App& app);
 
 }  // namespace kestrova::cli

@@ -1,0 +1,112 @@
+#include "cli/FoundTree.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <set>
+#include <utility>
+
+#include "app/ScanResumeIndex.h"
+#include "engines/EngineFactory.h"
+#include "sources/SourceSpec.h"
+
+namespace kestrova::cli {
+
+namespace {
+
+int32_t PrintScanProgress(void*, int32_t progress, int32_t weight, int32_t, uint64_t, uint64_t, uint64_t) {
+  std::fprintf(stderr, "\rScanning... %d%%", progress * weight / 100);
+  std::fflush(stderr);
+  return 0;
+}
+
+Result OpenEngine(const SourceSpec& spec, QuickScan& out) {
+  BootArea area;
+  const Result r = spec.isImage ? ReadImageBootArea(spec.imagePath, area)
+                                : ReadPartitionBootArea(spec.disk, spec.firstSector, area);
+  if (r != kSuccess) return r;
+  out.fileSystem = FileSystemClassName(area.fileSystem);
+  out.engine = spec.isImage
+                   ? CreateEngineForImage(spec.imagePath, 0, false)
+                   : CreateEngineForPartition(spec.disk, spec.firstSector, spec.sectorCount, 0, false);
+  // No quick engine reads this file system.
+  return out.engine != nullptr ? kSuccess : kErrorNotSupported;
+}
+
+// Depth-first, so every folder is followed by its contents. A folder key is
+// expanded once, so a damaged log cannot make the walk repeat itself.
+Result CollectTree(IFileRecoveryParse& engine, QuickScan& out) {
+  std::vector<FoundEntry> stack;
+  std::vector<FoundItemRecord> children;
+  if (const Result r = engine.ListChildren(nullptr, 0, children); r != kSuccess) return r;
+  auto push = [&stack](const std::vector<FoundItemRecord>& list, const std::string& prefix, int32_t depth,
+                       bool parentDeleted) {
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+      FoundEntry e;
+      e.record = *it;
+      e.depth = depth;
+      e.path = prefix + std::string(it->Name()) + (it->isFolder != 0 ? "/" : "");
+      // A quick scan reports a file only when it or its folder is deleted.
+      e.deleted = it->isFolder != 0 ? (it->isDeleted != 0 || parentDeleted) : true;
+      stack.push_back(std::move(e));
+    }
+  };
+  push(children, "/", 1, false);
+  std::set<std::pair<int32_t, int32_t>> expanded;
+  while (!stack.empty()) {
+    FoundEntry e = std::move(stack.back());
+    stack.pop_back();
+    out.entries.push_back(e);
+    if (e.record.isFolder == 0) {
+      ++out.files;
+      continue;
+    }
+    ++out.folders;
+    if (!expanded.insert({e.record.firstUnit, e.depth}).second) continue;
+    children.clear();
+    if (engine.ListChildren(&e.record, e.depth, children) != kSuccess) continue;
+    push(children, e.path, e.depth + 1, e.deleted);
+  }
+  uint32_t counted = 0;
+  if (engine.CountFiles(nullptr, 0, counted) == kSuccess && counted > out.files)
+    out.hiddenFiles = counted - out.files;
+  return kSuccess;
+}
+
+}  // namespace
+
+Result RunQuickScan(const std::string& source, bool showProgress, QuickScan& out) {
+  SourceSpec spec;
+  if (const Result r = ResolveSourceSpec(source, spec); r != kSuccess) return r;
+  if (const Result r = OpenEngine(spec, out); r != kSuccess) return r;
+  ScanResumeIndex::Instance().BeginNewScan();
+  const bool progress = showProgress && ::isatty(STDERR_FILENO) != 0;
+  out.engine->SetCallbacks(progress ? &PrintScanProgress : nullptr, nullptr, nullptr, 100);
+  const Result scanned = out.engine->Scan();
+  if (progress) std::fprintf(stderr, "\r\033[K");
+  if (scanned != kSuccess) return scanned;
+  return CollectTree(*out.engine, out);
+}
+
+std::string FormatFileTime(uint64_t fileTime) {
+  if (fileTime == 0) return {};
+  constexpr uint64_t kUnixEpoch = 116444736000000000ULL;  // 1970-01-01 in 100 ns units from 1601
+  const auto seconds =
+      static_cast<time_t>((static_cast<int64_t>(fileTime) - static_cast<int64_t>(kUnixEpoch)) / 10000000);
+  tm fields{};
+  if (gmtime_r(&seconds, &fields) == nullptr) return {};
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &fields);
+  return text;
+}
+
+std::string Printable(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return out;
+}
+
+}  // namespace kestrova::cli

@@ -1,0 +1,43 @@
+#pragma once
+// What the scan and recover commands share: opening the quick engine of a
+// source, running its scan, and walking the found records as the result tree
+// shows them (each folder before its contents). Works with any engine the
+// factory builds.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/FoundItemRecord.h"
+#include "core/ResultCode.h"
+#include "engines/IFileRecoveryParse.h"
+
+namespace kestrova::cli {
+
+struct FoundEntry {
+  FoundItemRecord record;
+  std::string path;   // from the root, "/" separated; folders end with "/"
+  int32_t depth = 0;  // the folder key depth of a folder record
+  bool deleted = false;
+};
+
+struct QuickScan {
+  std::unique_ptr<IFileRecoveryParse> engine;
+  std::string fileSystem;  // "FAT", "NTFS", ...
+  std::vector<FoundEntry> entries;
+  uint32_t files = 0;
+  uint32_t folders = 0;
+  uint32_t hiddenFiles = 0;  // counted under the root but left out of listings (damaged photos)
+};
+
+// Opens the engine for SOURCE, starts a new scan folder, scans and collects
+// the tree. 50 when no quick engine reads the source's file system.
+Result RunQuickScan(const std::string& source, bool showProgress, QuickScan& out);
+
+// "YYYY-MM-DD HH:MM:SS" of a raw FILETIME (no time-zone change), or "" for 0.
+std::string FormatFileTime(uint64_t fileTime);
+
+// A name from a medium made fit for a terminal: control characters become '?'.
+std::string Printable(const std::string& text);
+
+}  // namespace kestrova::cli

@@ -1,0 +1,104 @@
+// kestrova recover SOURCE --out DIR (--all | --ext jpg,png,...): a quick scan,
+// then a copy of every found file (or of those with the given extensions)
+// into DIR/<category>/<name>. Nothing in DIR is ever overwritten: a name that
+// is taken gets "(1)", "(2)", ... before its extension.
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "cli/FoundTree.h"
+#include "cli/Output.h"
+#include "core/RecoverDestination.h"
+#include "core/Text.h"
+#include "engines/RecoveredFile.h"
+
+namespace kestrova::cli {
+
+namespace {
+
+struct RecoverOptions {
+  std::string source;
+  std::string out;
+  std::vector<std::string> extensions;
+  bool all = false;
+};
+
+// The path the engine finally wrote to (a taken name moves on to "(n)").
+struct CopyWatch {
+  std::string path;
+};
+
+int32_t WatchCopy(void* user, int32_t, int32_t, int32_t, const char* destination) {
+  static_cast<CopyWatch*>(user)->path = destination;
+  return 0;
+}
+
+std::set<std::string> NormalisedExtensions(const std::vector<std::string>& list) {
+  std::set<std::string> out;
+  for (std::string ext : list) {
+    if (ext.rfind("*.", 0) == 0) ext.erase(0, 2);
+    if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+    if (!ext.empty()) out.insert(ToLowerAscii(ext));
+  }
+  return out;
+}
+
+bool Wanted(const FoundItemRecord& r, const std::set<std::string>& extensions, bool all) {
+  if (r.isFolder != 0) return false;
+  return all || extensions.count(ToLowerAscii(ExtensionOf(r.Name()))) != 0;
+}
+
+int RunRecover(const RecoverOptions& o) {
+  const std::set<std::string> extensions = NormalisedExtensions(o.extensions);
+  if (!o.all && extensions.empty()) {
+    std::fprintf(stderr, "kestrova: recover: choose --all or --ext with at least one extension\n");
+    return 1;
+  }
+  if (const Result r = EnsureFolder(o.out); r != kSuccess) return ReportError(o.out, r);
+  QuickScan scan;
+  if (const Result r = RunQuickScan(o.source, true, scan); r != kSuccess) return ReportError(o.source, r);
+
+  const int32_t rootSeparators = CountPathSeparators(o.out);
+  uint32_t wanted = 0;
+  uint32_t recovered = 0;
+  for (const FoundEntry& e : scan.entries) {
+    if (!Wanted(e.record, extensions, o.all)) continue;
+    ++wanted;
+    const std::string destination = UniqueDestination(BuildRecoverDestination(o.out, e.record.Name()));
+    CopyWatch watch{destination};
+    scan.engine->SetCallbacks(nullptr, &WatchCopy, &watch, 100);
+    const Result r = scan.engine->Recover(&e.record, destination, rootSeparators);
+    if (r == kSuccess) {
+      ++recovered;
+      std::printf("Recovered  %s -> %s\n", Printable(e.path).c_str(), Printable(watch.path).c_str());
+    } else {
+      std::printf("Failed     %s -> %s: %s (code %d)\n", Printable(e.path).c_str(),
+                  Printable(watch.path).c_str(), ResultMessage(r).c_str(), r);
+      if (r < 0) break;
+    }
+  }
+  std::printf("Recovered %u of %u files to %s\n", recovered, wanted, Printable(o.out).c_str());
+  return recovered == wanted ? 0 : 2;
+}
+
+}  // namespace
+
+void RegisterRecoverCommand(CLI::App& app) {
+  auto options = std::make_shared<RecoverOptions>();
+  CLI::App* cmd = app.add_subcommand(
+      "recover",
+      "Quick scan, then copy the found files into DIR/<category>/<name> (exit 2: some files failed)");
+  cmd->add_option("source", options->source, "Image file, block device, disk:N or disk:N:FIRST:COUNT")
+      ->required();
+  cmd->add_option("--out", options->out, "Folder to copy the files into (created when missing)")->required();
+  auto* ext = cmd->add_option("--ext", options->extensions, "Only files with these extensions (jpg,png,...)")
+                  ->delimiter(',');
+  auto* all = cmd->add_flag("--all", options->all, "Every found file");
+  ext->excludes(all);
+  cmd->callback([options] { SetExitCode(RunRecover(*options)); });
+}
+
+}  // namespace kestrova::cli
