@@ -17,8 +17,10 @@ constexpr const char* kFallbackLanguage = "English";
 // are written for.
 constexpr size_t kLanguageNameCapacity = 64;
 constexpr size_t kLanguageLineChars = 127;
-constexpr size_t kSectionCapacity = 10240;
-constexpr size_t kSectionNamesCapacity = 1024;
+// A whole window's texts, or the message table, must never be cut silently:
+// these only bound what a damaged or hostile file can make us hold.
+constexpr size_t kSectionCapacity = 1 << 20;
+constexpr size_t kSectionNamesCapacity = 1 << 16;
 
 }  // namespace
 

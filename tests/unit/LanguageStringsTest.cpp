@@ -130,7 +130,7 @@ TEST(LanguageStringsTest, SetLanguageIsKeptForTheUserOrNotAtAll) {
   EXPECT_EQ(store.Message("MSG0101"), "Scan = Suche");
 }
 
-TEST(LanguageStringsTest, LongTextsAreCutAtTheLimitsTheLanguageFilesAreMadeFor) {
+TEST(LanguageStringsTest, LongNamesAndLinesAreCutButSectionsAreKeptWhole) {
   Install install;
   const std::string longName(100, 'n');
   std::string messages = "[Messages]\nMSG0001=" + std::string(2000, 'x') + "\n";
@@ -145,9 +145,9 @@ TEST(LanguageStringsTest, LongTextsAreCutAtTheLimitsTheLanguageFilesAreMadeFor) 
   ASSERT_EQ(store.Languages().size(), 1u);
   EXPECT_EQ(store.Languages()[0].displayText, std::string(127 - 101, 'd'));
   EXPECT_EQ(store.Message("MSG0001"), std::string(1023 - 8, 'x'));
-  // 10240 characters hold the cut line and then 188 lines of 48 characters.
-  EXPECT_EQ(store.Message("MSG1189"), std::string(40, 't'));
-  EXPECT_EQ(store.Message("MSG1190"), "");
+  // A message table longer than 10240 characters keeps every text.
+  EXPECT_EQ(store.Message("MSG1190"), std::string(40, 't'));
+  EXPECT_EQ(store.Message("MSG1300"), std::string(40, 't'));
 }
 
 }  // namespace
