@@ -2,6 +2,7 @@
 
 #include "engines/fat/CFastExtRecovery.h"
 #include "engines/fat/CFastFatRecovery.h"
+#include "engines/ntfs/CFastNtfsRecovery.h"
 #include "platform/BlockDevices.h"
 #include "platform/FileHandle.h"
 
@@ -28,6 +29,7 @@ Result ReadBootAreaAt(platform::FileHandle& file, uint64_t byteOffset, BootArea&
 // scan orchestrator is built.
 std::unique_ptr<IFileRecoveryParse> BuildEngine(FileSystemClass fileSystem, bool deep) {
   if (deep) return nullptr;
+  if (fileSystem == FileSystemClass::Ntfs) return std::make_unique<CFastNtfsRecovery>();
   if (fileSystem == FileSystemClass::Fat) return std::make_unique<CFastFatRecovery>();
   if (fileSystem == FileSystemClass::Ext) return std::make_unique<CFastExtRecovery>();
   return nullptr;

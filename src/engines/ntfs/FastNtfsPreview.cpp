@@ -1,0 +1,130 @@
+// Extracting one listed file for preview: into a temporary file for the
+// types the preview opens from a file, otherwise into the caller's buffer.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "app/WorkingFolder.h"
+#include "engines/PreviewTempFile.h"
+#include "engines/RecoveredFile.h"
+#include "engines/ntfs/CFastNtfsRecovery.h"
+#include "engines/ntfs/NtfsRecord.h"
+
+namespace kestrova {
+
+namespace {
+
+class PreviewFileSink final : public NtfsDataSink {
+ public:
+  PreviewFileSink(platform::FileHandle& file, PreviewProgressCallback callback, void* user)
+      : file_(file), callback_(callback), user_(user) {}
+  Result Take(const uint8_t* data, size_t count) override { return WriteAll(file_, data, count); }
+  Result Progress(uint64_t done, uint64_t size) override {
+    return callback_ != nullptr ? callback_(user_, static_cast<int32_t>(done * 100 / size), kSuccess)
+                                : kSuccess;
+  }
+
+ private:
+  platform::FileHandle& file_;
+  PreviewProgressCallback callback_;
+  void* user_;
+};
+
+class PreviewBufferSink final : public NtfsDataSink {
+ public:
+  PreviewBufferSink(uint8_t* buffer, uint64_t capacity, PreviewProgressCallback callback, void* user)
+      : buffer_(buffer), capacity_(capacity), callback_(callback), user_(user) {}
+  Result Take(const uint8_t* data, size_t count) override {
+    const uint64_t n = std::min<uint64_t>(count, capacity_ - copied_);
+    if (n > 0) std::memcpy(buffer_ + copied_, data, static_cast<size_t>(n));
+    copied_ += n;
+    return kSuccess;
+  }
+  Result Progress(uint64_t, uint64_t size) override {
+    return callback_ != nullptr ? callback_(user_, static_cast<int32_t>(copied_ * 100 / size), kSuccess)
+                                : kSuccess;
+  }
+  uint64_t copied() const { return copied_; }
+
+ private:
+  uint8_t* buffer_;
+  uint64_t capacity_;
+  PreviewProgressCallback callback_;
+  void* user_;
+  uint64_t copied_ = 0;
+};
+
+// Opens a fresh temporary file at `path`, deleting the previous one first.
+Result CreatePreviewFile(const std::string& path, platform::FileHandle& file) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (const Result r = EnsureFolder(folder); r != kSuccess) return r;
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  return file.CreateNew(path);
+}
+
+}  // namespace
+
+Result CFastNtfsRecovery::ExtractForPreview(const FoundItemRecord* record, std::string& tempPath,
+                                            uint8_t* buffer, uint32_t& inOutBytes,
+                                            PreviewProgressCallback callback, void* user) {
+  const uint32_t capacity = inOutBytes;
+  inOutBytes = 0;
+  auto report = [&](Result code) {
+    if (callback != nullptr) callback(user, 100, code);
+  };
+  if (record == nullptr || record->isFolder != 0) {
+    report(kErrorInvalidParameter);
+    return kErrorInvalidParameter;
+  }
+  tempPath = PreviewTempPathFor(WorkingFolder(), record->Name());
+  platform::FileHandle file;
+  if (!tempPath.empty()) {
+    if (const Result r = CreatePreviewFile(tempPath, file); r != kSuccess) {
+      tempPath.clear();
+      report(r);
+      return r;
+    }
+  } else if (buffer == nullptr) {
+    report(kErrorInvalidParameter);
+    return kErrorInvalidParameter;
+  }
+
+  Result result = kSuccess;
+  uint32_t residentBytes = 0;
+  const Result resident = ReadResident(*record, residentBytes);
+  if (resident == kSuccess) {
+    uint64_t count = std::min<uint64_t>(record->fileSize, residentBytes);
+    if (file.IsOpen()) {
+      result = WriteAll(file, resident_.data(), static_cast<size_t>(count));
+    } else {
+      count = std::min<uint64_t>(count, capacity);
+      if (count > 0) std::memcpy(buffer, resident_.data(), static_cast<size_t>(count));
+      inOutBytes = static_cast<uint32_t>(count);
+    }
+    if (callback != nullptr) callback(user, 100, result);
+  } else if (resident != kDataNotResident) {
+    result = resident;
+  } else if (file.IsOpen()) {
+    PreviewFileSink sink(file, callback, user);
+    result = CopyRuns(*record, record->fileSize, sink);
+  } else {
+    const uint64_t size = std::min<uint64_t>(record->fileSize, capacity);
+    PreviewBufferSink sink(buffer, size, callback, user);
+    result = CopyRuns(*record, size, sink);
+    inOutBytes = static_cast<uint32_t>(sink.copied());
+  }
+  if (result > 0) report(result);
+  if (file.IsOpen()) {
+    file.Close();
+    if (result != kSuccess) {
+      std::error_code ec;
+      std::filesystem::remove(tempPath, ec);
+      tempPath.clear();
+    }
+  }
+  return result;
+}
+
+}  // namespace kestrova
