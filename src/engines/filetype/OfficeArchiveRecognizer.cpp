@@ -94,7 +94,8 @@ FileTypeCode RecognizeOfficeArchive(const uint8_t* data, uint32_t length) {
   CarveContext& context = TheCarveContext();
   const int32_t sectorSize = context.sectorSize;
   if (sectorSize <= 0 || sectorSize > kMaxCarveSectorSize) return kTypeNone;
-  uint8_t* window = context.RecognizerScratch(kCarryBytes + kSectorsPerWindow * size_t{uint32_t(sectorSize)});
+  const auto sectorBytes = static_cast<uint64_t>(sectorSize);
+  uint8_t* window = context.RecognizerScratch(kCarryBytes + kSectorsPerWindow * sectorBytes);
   std::memset(window, 0, kCarryBytes);
   // A small archive at the very end of the medium still gets typed from the
   // sectors that exist.
@@ -103,7 +104,7 @@ FileTypeCode RecognizeOfficeArchive(const uint8_t* data, uint32_t length) {
     const auto sectors = static_cast<int32_t>(std::min<uint64_t>(kSectorsPerWindow, left));
     if (!context.ReadFromCurrent(int64_t{w} * kSectorsPerWindow, sectors, window + kCarryBytes))
       return kTypeNone;
-    const uint64_t bytes = kCarryBytes + uint64_t{uint32_t(sectors)} * uint32_t(sectorSize);
+    const uint64_t bytes = kCarryBytes + static_cast<uint64_t>(sectors) * sectorBytes;
     if (const FileTypeCode code = TypeFromWindow(ByteReader(window, bytes)); code != kTypeNone) return code;
     std::memmove(window, window + bytes - kCarryBytes, kCarryBytes);
     left -= static_cast<uint64_t>(sectors);

@@ -12,9 +12,9 @@ inline ByteReader View(const uint8_t* data, uint32_t length) {
   return data != nullptr ? ByteReader(data, length) : ByteReader();
 }
 
-// True when `pattern` starts at some offset in [0, limit) and ends inside the view.
+// True when `pattern` lies wholly inside the first `limit` bytes of the view.
 inline bool OccursBefore(const ByteReader& r, uint64_t limit, std::string_view pattern) {
-  for (uint64_t off = 0; off < limit && r.Has(off, pattern.size()); ++off)
+  for (uint64_t off = 0; off + pattern.size() <= limit && r.Has(off, pattern.size()); ++off)
     if (r.Matches(off, pattern)) return true;
   return false;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "core/Text.h"
 
@@ -53,7 +54,7 @@ constexpr EndRule kEndTrueType = nullptr;
 constexpr EndRule kNotCarved = nullptr;
 
 // clang-format off
-constexpr SignatureRow kRows[kSignatureRowCount + 1] = {
+constexpr SignatureRow kRows[] = {
     {"mpeg", kTypeMpeg, RecognizeMpeg, kEndMpeg},
     {"mpg", kTypeMpeg, RecognizeMpeg, kEndMpeg},
     {"vob", kTypeMpeg, RecognizeMpeg, kEndMpeg},
@@ -144,6 +145,8 @@ constexpr SignatureRow kRows[kSignatureRowCount + 1] = {
     {"", kTypeNone, nullptr, nullptr},
 };
 // clang-format on
+static_assert(std::size(kRows) == kSignatureRowCount + 1 && kRows[kSignatureRowCount].code == kTypeNone,
+              "the rows end with exactly one terminator");
 
 // A recognizer shared by several rows gives the same answer at each of them,
 // so the content lookup tries each one once, at its first row. The
@@ -154,14 +157,14 @@ struct ContentOrder {
   std::array<Recognizer, kSignatureRowCount> recognizers{};
   size_t count = 0;
 
-  constexpr void Add(Recognizer r) {
+  void Add(Recognizer r) {
     if (r == nullptr) return;
     const auto end = recognizers.begin() + static_cast<std::ptrdiff_t>(count);
     if (std::find(recognizers.begin(), end, r) == end) recognizers[count++] = r;
   }
 };
 
-constexpr ContentOrder BuildContentOrder() {
+ContentOrder BuildContentOrder() {
   ContentOrder order;
   for (size_t i = 0; i < kSignatureRowCount; ++i) {
     if (kRows[i].code == kTypeFla) order.Add(RecognizeCompoundDocument);
@@ -170,15 +173,19 @@ constexpr ContentOrder BuildContentOrder() {
   return order;
 }
 
-constexpr ContentOrder kContentOrder = BuildContentOrder();
+const ContentOrder& TheContentOrder() {
+  static const ContentOrder order = BuildContentOrder();
+  return order;
+}
 
 }  // namespace
 
 std::span<const SignatureRow> SignatureTable() { return kRows; }
 
 FileTypeCode RecognizeContent(const uint8_t* data, uint32_t length) {
-  for (size_t i = 0; i < kContentOrder.count; ++i) {
-    const FileTypeCode code = kContentOrder.recognizers[i](data, length);
+  const ContentOrder& order = TheContentOrder();
+  for (size_t i = 0; i < order.count; ++i) {
+    const FileTypeCode code = order.recognizers[i](data, length);
     if (code != kTypeNone) return code;
   }
   return kTypeNone;

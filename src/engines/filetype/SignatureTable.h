@@ -19,7 +19,7 @@ struct SignatureRow {
   EndRule endRule;       // null where the type is never carved
 };
 
-inline constexpr size_t kSignatureRowCount = 88;
+inline constexpr size_t kSignatureRowCount = 87;
 
 // The rows followed by the terminator row (kSignatureRowCount + 1 entries).
 std::span<const SignatureRow> SignatureTable();

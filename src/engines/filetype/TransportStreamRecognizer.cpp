@@ -34,8 +34,9 @@ bool ProbeHoldsPacketGrid(CarveContext& context) {
 }
 
 // The sector before holds a sync byte where packets would sit if the grid ran
-// on into this sector.
+// on into this sector. Nothing runs on into the medium's first sector.
 bool PreviousSectorContinuesGrid(CarveContext& context) {
+  if (context.currentSector == 0) return false;
   const int32_t sectorSize = context.sectorSize;
   uint8_t* previous = context.RecognizerScratch(static_cast<size_t>(sectorSize));
   if (!context.ReadFromCurrent(-1, 1, previous)) return true;  // unreadable: not a start either
