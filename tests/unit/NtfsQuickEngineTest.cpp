@@ -78,6 +78,22 @@ class NtfsQuickEngineTest : public ::testing::Test {
     v.Clusters(330, Text("this is no picture"));
     v.Record(35, Entry(35, kDeletedFile, 5, "photo.jpg").NonResidentData(EncodeRuns({{1, 330}}), 18));
     v.Record(36, Entry(36, kDeletedFile, 5, "zero.bin").NonResidentData(EncodeRuns({{1, 340}}), 0));
+    // A file that outgrew its record: its name and the rest of its data live
+    // in extension records (deleted with it) that its attribute list names.
+    listedData_ = Pattern(2900, 7);
+    Bytes listedPadded = listedData_;
+    listedPadded.resize(3072);
+    v.Clusters(360, Bytes(listedPadded.begin(), listedPadded.begin() + 2048));
+    v.Clusters(370, Bytes(listedPadded.begin() + 2048, listedPadded.end()));
+    v.Record(37, NtfsRecordBuilder(37)
+                     .Flags(kDeletedFile)
+                     .AttributeList({{0x30, 0, 38}, {0x80, 0, 37}, {0x80, 2, 39}})
+                     .NonResidentData(EncodeRuns({{2, 360}}), listedData_.size()));
+    v.Record(38, NtfsRecordBuilder(38).Flags(kDeletedFile).BaseRecord(37).FileName(21, U16("listed.bin")));
+    v.Record(39, NtfsRecordBuilder(39)
+                     .Flags(kDeletedFile)
+                     .BaseRecord(37)
+                     .NonResidentData(EncodeRuns({{1, 370}}), 0, 2));
     // A parent record now holding another file's extension (no $FILE_NAME).
     v.Record(41, NtfsRecordBuilder(41).Flags(kLiveFile).NonResidentData(EncodeRuns({{1, 350}}), 1024, 4));
     v.Record(42, Entry(42, kDeletedFile, 41, "under extension.txt").ResidentData(Text("e")));
@@ -116,6 +132,7 @@ class NtfsQuickEngineTest : public ::testing::Test {
   }
 
   Bytes bData_;
+  Bytes listedData_;
   uint64_t volumeSectors_ = 0;
   test::TempDir scanDir_;
   test::TempDir outDir_;
@@ -131,7 +148,8 @@ TEST_F(NtfsQuickEngineTest, ListsDeletedFilesUnderTheFoldersOnTheirChains) {
   const FoundItemRecord docs = Child(nullptr, 0, "Docs");
   EXPECT_EQ(Names(&docs, 1), std::vector<std::string>{"Old"});
   const FoundItemRecord old = Child(&docs, 1, "Old");
-  EXPECT_EQ(Names(&old, 2), (std::vector<std::string>{"a.txt", "b.bin", "c.txt", "sparse.bin"}));
+  EXPECT_EQ(Names(&old, 2),
+            (std::vector<std::string>{"a.txt", "b.bin", "c.txt", "listed.bin", "sparse.bin"}));
   const FoundItemRecord reused = Child(nullptr, 0, "LostFolder26");
   EXPECT_EQ(Names(&reused, 1), std::vector<std::string>{"orphan.txt"});
   EXPECT_EQ(reused.clusterBytes, -1);
@@ -144,9 +162,9 @@ TEST_F(NtfsQuickEngineTest, ListsDeletedFilesUnderTheFoldersOnTheirChains) {
   EXPECT_EQ(engine_.AncestorFolderList(), (std::vector<uint32_t>{21, 20, 26, 40, 41}));
   uint32_t files = 0;
   EXPECT_EQ(engine_.CountFiles(nullptr, 0, files), kSuccess);
-  EXPECT_EQ(files, 12u);
-  EXPECT_EQ(engine_.GetFoundCount(), 17u) << "12 files and 5 folders, each once";
-  EXPECT_EQ(Listed().size(), 17u);
+  EXPECT_EQ(files, 13u);
+  EXPECT_EQ(engine_.GetFoundCount(), 18u) << "13 files and 5 folders, each once";
+  EXPECT_EQ(Listed().size(), 18u);
   std::string path;
   const FoundItemRecord a = Child(&old, 2, "a.txt");
   EXPECT_EQ(engine_.GetFolderPath(&a, path), kSuccess);
@@ -191,6 +209,7 @@ TEST_F(NtfsQuickEngineTest, RecoversFilesAndFoldersByteForByte) {
   std::fill(sparse.begin() + 3072, sparse.end(), 0xCD);
   EXPECT_EQ(test::ReadWholeFile(root + "/Docs/Old/sparse.bin"), sparse) << "a sparse run reads as zeros";
   EXPECT_EQ(test::ReadWholeFile(root + "/Docs/Old/c.txt"), Text("see"));
+  EXPECT_EQ(test::ReadWholeFile(root + "/Docs/Old/listed.bin"), listedData_) << "through the attribute list";
 }
 
 struct CopyReports {

@@ -154,7 +154,7 @@ TEST(NtfsFileName, FirstNameGivesTheEntryAndAWin32NameReplacesItsName) {
     ApplyFixups(record, FixupLayout{});
     const ChosenFileName chosen = ChooseFileName(record);
     ASSERT_TRUE(chosen.found);
-    EXPECT_EQ(chosen.NameUtf8(), c.listedAs);
+    EXPECT_EQ(chosen.name, c.listedAs);
     EXPECT_EQ(chosen.entry.parent, 77u) << "low 32 bits of a reference with a sequence number";
     EXPECT_EQ(chosen.entry.dataSize, 123u);
     EXPECT_EQ(chosen.entry.creationTime, 1000u);

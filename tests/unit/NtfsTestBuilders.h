@@ -74,6 +74,11 @@ class NtfsRecordBuilder {
     flags_ = flags;
     return *this;
   }
+  // Makes this an extension record of `base`.
+  NtfsRecordBuilder& BaseRecord(uint64_t base) {
+    base_ = base;
+    return *this;
+  }
   NtfsRecordBuilder& FileName(uint32_t parent, const std::u16string& name, uint8_t nameSpace = 1,
                               uint64_t dataSize = 0, uint64_t time = 0x01D0000000000000) {
     Bytes v(0x42 + name.size() * 2, 0);
@@ -162,6 +167,7 @@ class NtfsRecordBuilder {
     PutU16le(r.data() + 0x14, static_cast<uint16_t>(first));
     PutU16le(r.data() + 0x16, flags_);
     PutU32le(r.data() + 0x1C, recordSize_);
+    PutU64le(r.data() + 0x20, base_);
     PutU32le(r.data() + 0x2C, number_);
     size_t off = first;
     for (const Bytes& a : attributes_) {
@@ -189,6 +195,7 @@ class NtfsRecordBuilder {
   uint32_t number_;
   uint32_t recordSize_;
   uint16_t flags_ = 0x0001;
+  uint64_t base_ = 0;
   std::vector<Bytes> attributes_;
 };
 

@@ -4,7 +4,7 @@
 // and the order of AncestorFolderList come out as a fresh walk per file
 // would give them.
 #include "engines/ntfs/CFastNtfsRecovery.h"
-#include "engines/ntfs/NtfsFileName.h"
+#include "engines/ntfs/NtfsListingEntry.h"
 #include "engines/ntfs/NtfsRecord.h"
 
 namespace kestrova {

@@ -6,7 +6,7 @@
 
 #include "core/Text.h"
 #include "engines/ntfs/CFastNtfsRecovery.h"
-#include "engines/ntfs/NtfsFileName.h"
+#include "engines/ntfs/NtfsListingEntry.h"
 #include "engines/ntfs/NtfsRecord.h"
 
 namespace kestrova {
@@ -130,31 +130,16 @@ void CFastNtfsRecovery::ListRecord(uint32_t number, std::span<uint8_t> record, P
   }
   ApplyFixups(record, fixups_);
 
-  ChosenFileName chosen;
-  bool dataSeen = false;
-  uint64_t dataSize = 0;
-  AttributeWalk walk = AttributeWalk::Scan(record);
-  NtfsAttribute attribute;
-  NtfsFileName fileName;
-  while (walk.Next(attribute)) {
-    if (attribute.type == kAttrFileName && ReadFileName(attribute, fileName)) {
-      if (lostFolder) break;
-      if (number <= kLastSystemRecord) continue;
-      chosen.Offer(fileName);
-    } else if (attribute.type == kAttrData && chosen.found && !dataSeen && attribute.NameLength() == 0) {
-      dataSeen = true;
-      if (!attribute.NonResident()) {
-        dataSize = attribute.bytes.u32le(0x10);
-      } else if (attribute.length > 48) {
-        dataSize = attribute.bytes.u64le(0x30);
-      } else {
-        dataSeen = false;
-      }
-    }
+  // A record reused for a file lists as a lost folder; so does a folder
+  // record without a usable name (none is skipped, so that no file hangs
+  // under a folder that cannot be reached). System records are never listed,
+  // nor are extension records: they belong to a base record, which is.
+  if (lostFolder || number <= kLastSystemRecord || RecordBaseNumber(record) != 0) {
+    if (pass == Pass::Folders) WriteLostFolder(number);
+    return;
   }
-  // Every folder on a listed file's chain gets a record, so that no file
-  // hangs under a folder that cannot be reached.
-  if (!chosen.found) {
+  const NtfsListingEntry entry = ReadListingEntry(reader_, record);
+  if (!entry.names.found) {
     if (pass == Pass::Folders) WriteLostFolder(number);
     return;
   }
@@ -166,15 +151,15 @@ void CFastNtfsRecovery::ListRecord(uint32_t number, std::span<uint8_t> record, P
   item.isIntact = 1;
   item.firstUnit = static_cast<int32_t>(number);
   item.clusterBytes = static_cast<int32_t>(geometry_.ClusterBytes());
-  item.creationTime = chosen.entry.creationTime;
-  item.writeTime = chosen.entry.writeTime;
-  item.accessTime = chosen.entry.accessTime;
-  item.fileSize = dataSeen ? dataSize : chosen.entry.dataSize;
+  item.creationTime = entry.names.entry.creationTime;
+  item.writeTime = entry.names.entry.writeTime;
+  item.accessTime = entry.names.entry.accessTime;
+  item.fileSize = entry.FileSize();
   item.entrySector = reader_.MapRecordToSector(number);
   item.partitionStartSector = geometry_.partitionStart;
-  CopyToField(item.name, sizeof(item.name), chosen.NameUtf8());
+  CopyToField(item.name, sizeof(item.name), entry.names.name);
 
-  const uint32_t parent = chosen.entry.parent;
+  const uint32_t parent = entry.names.entry.parent;
   const uint32_t depth = AncestorWalk(parent);
   if (pass == Pass::Files) item.isIntact = CheckContent(item, record);
   StoreRecord(item, parent, depth, pass == Pass::Folders);

@@ -20,6 +20,7 @@ struct ListEntry {
   uint8_t nameLength = 0;
   uint64_t firstVcn = 0;
   uint64_t record = 0;  // 48-bit record number
+  uint16_t id = 0;      // the attribute's id inside that record
 };
 
 ListEntry ReadListEntry(const ByteReader& list, uint64_t off) {
@@ -28,7 +29,22 @@ ListEntry ReadListEntry(const ByteReader& list, uint64_t off) {
   e.nameLength = list.u8(off + 0x06);
   e.firstVcn = list.u64le(off + 0x08);
   e.record = list.u32le(off + 0x10) | (uint64_t{list.u16le(off + 0x14)} << 32);
+  e.id = list.u16le(off + 0x18);
   return e;
+}
+
+// Walks the entries of a list: `visit` gets each well-formed entry and
+// returns false to stop. Ends at an entry of length 0, type 0 or 0xFFFFFFFF,
+// or one that runs past the list.
+template <typename Visit>
+void ForEachEntry(const ByteReader& entries, Visit visit) {
+  for (uint64_t off = 0; entries.Has(off, kListEntryMin);) {
+    const uint16_t length = entries.u16le(off + 4);
+    const ListEntry e = ReadListEntry(entries, off);
+    if (length == 0 || e.type == 0 || e.type == kAttrEnd || !entries.Has(off, length)) return;
+    off += length;
+    if (!visit(e)) return;
+  }
 }
 
 }  // namespace
@@ -62,43 +78,72 @@ bool NtfsRecordReader::ReadListBytes(const NtfsAttribute& list, std::vector<uint
   return !bytes.empty();
 }
 
+bool NtfsRecordReader::ListEntries(const NtfsAttribute& list, std::vector<uint8_t>& storage,
+                                   ByteReader& entries) {
+  if (list.NonResident()) {
+    if (!ReadListBytes(list, storage)) return false;
+    entries = ByteReader(storage);
+    return true;
+  }
+  if (list.length <= kResidentValueOffset) return false;
+  entries = ByteReader(list.bytes.Slice(kResidentValueOffset, list.length - kResidentValueOffset));
+  return true;
+}
+
+std::span<const uint8_t> NtfsRecordReader::RecordHolding(std::span<const uint8_t> baseRecord, uint64_t number,
+                                                         const std::vector<NtfsRun>& mapRuns) {
+  if (number == ByteReader(baseRecord).u32le(0x2C)) return baseRecord;
+  if (ReadRecord(kestrova::MapRecordToSector(geometry_, mapRuns, number), segmentRecord_) != kSuccess)
+    return {};
+  ApplyFixups(segmentRecord_, fixups_);
+  return segmentRecord_;
+}
+
 void NtfsRecordReader::FollowAttributeList(std::span<const uint8_t> baseRecord, const NtfsAttribute& list,
                                            uint32_t type, const std::vector<NtfsRun>& baseRuns,
                                            std::vector<NtfsRun>& runs) {
-  std::vector<uint8_t> nonResident;
+  std::vector<uint8_t> storage;
   ByteReader entries;
-  if (list.NonResident()) {
-    if (!ReadListBytes(list, nonResident)) return;
-    entries = ByteReader(nonResident);
-  } else {
-    if (list.length <= kResidentValueOffset) return;
-    entries = ByteReader(list.bytes.Slice(kResidentValueOffset, list.length - kResidentValueOffset));
-  }
-  const uint32_t baseNumber = ByteReader(baseRecord).u32le(0x2C);
+  if (!ListEntries(list, storage, entries)) return;
   // While the $MFT's own runs are being read, its extension records are
   // found through the segment that its base record holds.
-  const std::vector<NtfsRun>& mapRuns = mftRuns_.empty() && baseNumber == kMftRecord ? baseRuns : mftRuns_;
+  const bool readingMft = mftRuns_.empty() && ByteReader(baseRecord).u32le(0x2C) == kMftRecord;
+  const std::vector<NtfsRun>& mapRuns = readingMft ? baseRuns : mftRuns_;
   RunListEnd end;
-  for (uint64_t off = 0; entries.Has(off, kListEntryMin);) {
-    const uint16_t length = entries.u16le(off + 4);
-    const ListEntry e = ReadListEntry(entries, off);
-    if (length == 0 || e.type == 0 || e.type == kAttrEnd || !entries.Has(off, length)) break;
-    off += length;
-    if (e.type != type || e.nameLength != 0 || e.firstVcn < end.clusters) continue;
-    if (e.firstVcn > end.clusters) break;  // a segment is missing: what follows cannot be placed
-    std::span<const uint8_t> segment = baseRecord;
-    if (e.record != baseNumber) {
-      if (ReadRecord(kestrova::MapRecordToSector(geometry_, mapRuns, e.record), segmentRecord_) != kSuccess)
-        break;
-      ApplyFixups(segmentRecord_, fixups_);
-      segment = segmentRecord_;
-    }
-    if (!AppendSegmentFrom(segment, type, e.firstVcn, runs, end)) break;
+  ForEachEntry(entries, [&](const ListEntry& e) {
+    if (e.type != type || e.nameLength != 0 || e.firstVcn < end.clusters) return true;
+    if (e.firstVcn > end.clusters) return false;  // a segment is missing: what follows cannot be placed
+    const std::span<const uint8_t> segment = RecordHolding(baseRecord, e.record, mapRuns);
+    if (segment.empty() || !AppendSegmentFrom(segment, type, e.firstVcn, runs, end)) return false;
     if (runs.size() > kMaxRunsPerAttribute) {
       runs.resize(kMaxRunsPerAttribute);
-      break;
+      return false;
     }
-  }
+    return true;
+  });
+}
+
+bool NtfsRecordReader::ForEachListedAttribute(std::span<const uint8_t> baseRecord, uint32_t type,
+                                              const std::function<bool(const NtfsAttribute&)>& visit) {
+  AttributeWalk walk = AttributeWalk::Lookup(baseRecord);
+  NtfsAttribute list;
+  bool found = false;
+  while (!found && walk.Next(list)) found = list.type == kAttrAttributeList;
+  std::vector<uint8_t> storage;
+  ByteReader entries;
+  if (!found || !ListEntries(list, storage, entries)) return false;
+  ForEachEntry(entries, [&](const ListEntry& e) {
+    if (e.type != type) return true;
+    const std::span<const uint8_t> holder = RecordHolding(baseRecord, e.record, mftRuns_);
+    if (holder.empty()) return false;
+    AttributeWalk inHolder = AttributeWalk::Lookup(holder);
+    NtfsAttribute attribute;
+    while (inHolder.Next(attribute)) {
+      if (attribute.type == type && attribute.bytes.u16le(0x0E) == e.id) return visit(attribute);
+    }
+    return true;
+  });
+  return true;
 }
 
 bool NtfsRecordReader::AppendSegmentFrom(std::span<const uint8_t> record, uint32_t type, uint64_t firstVcn,

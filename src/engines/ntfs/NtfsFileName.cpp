@@ -25,18 +25,23 @@ bool ReadFileName(const NtfsAttribute& attribute, NtfsFileName& out) {
   return true;
 }
 
+namespace {
+std::string NameOf(const NtfsFileName& f) {
+  return Utf16LeToUtf8(f.nameUtf16.data(), f.nameUtf16.size() / 2);
+}
+}  // namespace
+
 bool ChosenFileName::Offer(const NtfsFileName& next) {
   if (!found) {
     found = true;
     entry = next;
-    nameUtf16 = next.nameUtf16;
+    entry.nameUtf16 = {};
+    name = NameOf(next);
     return true;
   }
-  if (next.nameSpace == kNamespaceWin32) nameUtf16 = next.nameUtf16;
+  if (next.nameSpace == kNamespaceWin32) name = NameOf(next);
   return false;
 }
-
-std::string ChosenFileName::NameUtf8() const { return Utf16LeToUtf8(nameUtf16.data(), nameUtf16.size() / 2); }
 
 ChosenFileName ChooseFileName(std::span<const uint8_t> record) {
   ChosenFileName chosen;

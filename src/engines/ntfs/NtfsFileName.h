@@ -31,12 +31,11 @@ bool ReadFileName(const NtfsAttribute& attribute, NtfsFileName& out);
 // named DOS first and Win32 second is listed under its Win32 name.
 struct ChosenFileName {
   bool found = false;
-  NtfsFileName entry;
-  std::span<const uint8_t> nameUtf16;
+  NtfsFileName entry;  // its nameUtf16 is not kept: the record may be gone
+  std::string name;    // UTF-8
 
   // Takes the next $FILE_NAME met in the record; true when it was the first.
   bool Offer(const NtfsFileName& next);
-  std::string NameUtf8() const;
 };
 
 // Applies the choice over a whole record with the listing walk.

@@ -36,6 +36,11 @@ inline bool IsFileRecord(std::span<const uint8_t> record) {
   return ByteReader(record).u32le(0) == kFileRecordMagic;
 }
 inline uint16_t RecordFlags(std::span<const uint8_t> record) { return ByteReader(record).u16le(0x16); }
+// The base record of an extension record (0 for a base record): the record
+// number part of the reference at 0x20.
+inline uint64_t RecordBaseNumber(std::span<const uint8_t> record) {
+  return ByteReader(record).u64le(0x20) & 0x0000FFFFFFFFFFFFull;
+}
 
 // Puts the saved sector-tail values from the update sequence array (at 0x30)
 // back into the last two bytes of each block. The sequence number is not

@@ -6,6 +6,7 @@
 // already in memory, so a scan asks about the record it holds without reading
 // it again.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -50,6 +51,14 @@ class NtfsRecordReader {
   // error.
   Result ReadDataSize(uint64_t sector, uint64_t& size);
 
+  // Visits, in list order, every attribute of `type` that the record's
+  // $ATTRIBUTE_LIST names, read from the record that holds it (a record that
+  // has outgrown itself may keep even its names elsewhere). `visit` returns
+  // false to stop; the attribute's bytes are valid only during the call.
+  // False when the record has no attribute list.
+  bool ForEachListedAttribute(std::span<const uint8_t> baseRecord, uint32_t type,
+                              const std::function<bool(const NtfsAttribute&)>& visit);
+
   const NtfsVolumeGeometry& geometry() const { return geometry_; }
   const FixupLayout& fixups() const { return fixups_; }
   SectorSource& source() { return source_; }
@@ -64,6 +73,11 @@ class NtfsRecordReader {
   void FollowAttributeList(std::span<const uint8_t> baseRecord, const NtfsAttribute& list, uint32_t type,
                            const std::vector<NtfsRun>& baseRuns, std::vector<NtfsRun>& runs);
   bool ReadListBytes(const NtfsAttribute& list, std::vector<uint8_t>& bytes);
+  bool ListEntries(const NtfsAttribute& list, std::vector<uint8_t>& storage, ByteReader& entries);
+  // The base record itself, or the record `number` read into segmentRecord_
+  // (empty when it cannot be read).
+  std::span<const uint8_t> RecordHolding(std::span<const uint8_t> baseRecord, uint64_t number,
+                                         const std::vector<NtfsRun>& mapRuns);
   bool AppendSegmentFrom(std::span<const uint8_t> record, uint32_t type, uint64_t firstVcn,
                          std::vector<NtfsRun>& runs, RunListEnd& end);
 
