@@ -15,9 +15,6 @@ namespace kestrova {
 
 namespace {
 
-// Reads are one transfer unit each; writes go out in batches of this many
-// bytes, which the image file takes in far fewer system calls.
-constexpr size_t kWriteBatch = 16 * kTransferUnit;
 constexpr uint64_t kEstimateEveryMs = 5000;
 
 uint64_t SteadyMilliseconds() {
@@ -46,7 +43,7 @@ Result ReadFully(IBlockDevice& source, uint8_t* buffer, size_t size, size_t& don
 class CopyRun {
  public:
   CopyRun(ImageCopyJob& job, IBlockDevice& source, platform::FileHandle& image, void* user)
-      : job_(job), source_(source), image_(image), user_(user), buffer_(kWriteBatch) {
+      : job_(job), source_(source), image_(image), user_(user), buffer_(kTransferUnit) {
     clock_ = job.tickCount != nullptr ? job.tickCount : &SteadyMilliseconds;
   }
 
@@ -56,29 +53,33 @@ class CopyRun {
     if (job_.sectorCount > INT64_MAX / ss || job_.firstSector > INT64_MAX / ss) return kErrorInvalidParameter;
     // A piece is a whole number of sectors, at most one transfer unit.
     piece_ = std::max<size_t>(kTransferUnit / static_cast<size_t>(ss), 1) * static_cast<size_t>(ss);
+    buffer_.resize(piece_);
     total_ = static_cast<uint64_t>(job_.sectorCount * ss);
     start_ = lastEstimate_ = clock_();
     job_.badRanges.clear();
     job_.sectorsCopied = 0;
     if (const Result r = source_.Seek(job_.firstSector * ss); r != kSuccess) return r;
-    Result result = kSuccess;
-    while (done_ < total_ && result == kSuccess) result = CopyPiece();
-    const Result flushed = Flush();
-    return result != kSuccess ? result : flushed;
+    while (done_ < total_)
+      if (const Result r = CopyPiece(); r != kSuccess) return r;
+    return kSuccess;
   }
 
  private:
+  // One piece: read it, write it, report. The piece stays in a buffer small
+  // enough to stay in the processor's cache between the read and the write.
   Result CopyPiece() {
     const size_t size = static_cast<size_t>(std::min<uint64_t>(piece_, total_ - done_));
-    if (buffered_ + size > buffer_.size())
-      if (const Result r = Flush(); r != kSuccess) return r;
     size_t got = 0;
-    const Result r = ReadFully(source_, buffer_.data() + buffered_, size, got);
+    const Result r = ReadFully(source_, buffer_.data(), size, got);
     if (r != kSuccess) {
       if (!job_.skipBadSectors) return kErrorReadFault;
       if (const Result s = RereadBySector(got, size); s != kSuccess) return s;
     }
-    buffered_ += size;
+    uint32_t written = 0;
+    const auto sectors = static_cast<uint32_t>(size / job_.sectorSize);
+    if (const Result w = WriteBlocks(image_, buffer_.data(), sectors, job_.sectorSize, &written);
+        w != kSuccess)
+      return w;
     done_ += size;
     job_.sectorsCopied = static_cast<int64_t>(done_ / job_.sectorSize);
     return Report();
@@ -88,7 +89,7 @@ class CopyRun {
   // sector at a time and put zeros where a sector stays unreadable.
   Result RereadBySector(size_t good, size_t size) {
     const size_t ss = job_.sectorSize;
-    uint8_t* piece = buffer_.data() + buffered_;
+    uint8_t* piece = buffer_.data();
     for (size_t at = good / ss * ss; at < size; at += ss) {
       const int64_t offset = static_cast<int64_t>((uint64_t(job_.firstSector) * ss) + done_ + at);
       if (const Result r = source_.Seek(offset); r != kSuccess) return r;
@@ -128,15 +129,6 @@ class CopyRun {
     return job_.progress(user_, percent, done_ / job_.sectorSize, total_ / job_.sectorSize, remaining_);
   }
 
-  Result Flush() {
-    if (buffered_ == 0) return kSuccess;
-    uint32_t written = 0;
-    const auto blocks = static_cast<uint32_t>(buffered_ / job_.sectorSize);
-    const Result r = WriteBlocks(image_, buffer_.data(), blocks, job_.sectorSize, &written);
-    buffered_ = 0;
-    return r;
-  }
-
   ImageCopyJob& job_;
   IBlockDevice& source_;
   platform::FileHandle& image_;
@@ -144,7 +136,6 @@ class CopyRun {
   std::vector<uint8_t> buffer_;
   uint64_t (*clock_)() = nullptr;
   size_t piece_ = kTransferUnit;
-  size_t buffered_ = 0;
   uint64_t total_ = 0;
   uint64_t done_ = 0;
   uint64_t start_ = 0;
