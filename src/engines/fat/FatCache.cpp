@@ -96,9 +96,11 @@ Result FatCache::NextCluster(uint32_t n, uint32_t& next) {
   uint32_t v = 0;
   if (const Result r = Entry(n, v); r != kSuccess) return r;
   if (v == 0) {
+    // The last cluster has no free neighbour to continue into.
+    if (!geometry_.IsDataCluster(uint64_t{n} + 1)) return kSuccess;
     uint32_t following = 0;
     if (const Result r = Entry(n + 1, following); r != kSuccess) return r;
-    if (following == 0 && geometry_.IsDataCluster(uint64_t{n} + 1)) next = n + 1;
+    if (following == 0) next = n + 1;
     return kSuccess;
   }
   if (!IsEndOfChain(v)) next = v;
