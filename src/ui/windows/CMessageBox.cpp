@@ -1,0 +1,52 @@
+#include "ui/windows/CMessageBox.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "ui/skin/LanguageTexts.h"
+
+namespace kestrova::ui {
+
+namespace {
+
+struct KindInfo {
+  const char* layout;
+  const char* titleKey;
+  bool hasCancel;
+};
+
+constexpr KindInfo kKinds[] = {
+    {"xml/MessageBox_Error.xml", "MSG0401", false},       {"xml/MessageBox_Confirm.xml", "MSG0402", true},
+    {"xml/MessageBox_Information.xml", "MSG0403", false}, {"xml/MessageBox_Warning.xml", "MSG0405", false},
+    {"xml/MessageBox_Question.xml", "MSG0404", true},
+};
+
+}  // namespace
+
+CMessageBox::Kind CMessageBox::KindOf(int kind) {
+  // Unknown kinds fall back to the Error box (negative ones too, which would
+  // otherwise pick no layout at all).
+  return kind >= kError && kind <= kQuestion ? static_cast<Kind>(kind) : kError;
+}
+
+QString CMessageBox::LayoutOf(Kind kind) { return QString::fromLatin1(kKinds[kind].layout); }
+
+CMessageBox::CMessageBox(int kind, QWidget* owner, const QString& text)
+    : CPopUpWnd(owner, LayoutOf(KindOf(kind)), "MessageBox", QSize(400, 160)), kind_(KindOf(kind)) {
+  const KindInfo& info = kKinds[kind_];
+  const QString title = MessageText(info.titleKey);
+  Controls().Need<QLabel>(QStringLiteral("title"))->setText(title);
+  Controls().Need<QLabel>(QStringLiteral("message"))->setText(text);
+  Controls().Need<QPushButton>(QStringLiteral("closebtn"));
+  Controls().Need<QPushButton>(QStringLiteral("okbtn"))->setDefault(true);
+  if (info.hasCancel) Controls().Need<QPushButton>(QStringLiteral("cancelbtn"));
+  Controls().Need<QLabel>(QStringLiteral("icon"));
+  setWindowTitle(title);
+}
+
+int CMessageBox::Show(int kind, QWidget* owner, const QString& text) {
+  CMessageBox box(kind, owner, text);
+  return box.exec();
+}
+
+}  // namespace kestrova::ui

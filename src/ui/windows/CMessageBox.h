@@ -1,0 +1,26 @@
+#pragma once
+// The program's one message box: a skinned modal pop-up of one of five kinds
+// whose title comes from the language's "Messages" section.
+#include "ui/windows/CPopUpWnd.h"
+
+namespace kestrova::ui {
+
+class CMessageBox : public CPopUpWnd {
+  Q_OBJECT
+ public:
+  enum Kind { kError = 0, kConfirm = 1, kInformation = 2, kWarning = 3, kQuestion = 4 };
+
+  // Shows the box modally; 1 when "okbtn" closed it, 2 for "cancelbtn" or
+  // "closebtn". A kind outside 0..4 shows an Error box.
+  static int Show(int kind, QWidget* owner, const QString& text);
+
+  CMessageBox(int kind, QWidget* owner, const QString& text);
+  Kind BoxKind() const { return kind_; }
+  static Kind KindOf(int kind);
+  static QString LayoutOf(Kind kind);
+
+ private:
+  Kind kind_;
+};
+
+}  // namespace kestrova::ui
