@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -149,6 +151,21 @@ TEST_F(NtfsFixtureTest, RecoversEveryDeletedFileWhoseClustersWereNotReused) {
   for (const char* path : {"/tiny.txt", "/empty.dat", "/Projects/report.bin", "/Frag/interleaved-A.bin",
                            "/Frag/interleaved-B.bin", "/Frag/sparse.bin", "/Frag/many names.bin"})
     EXPECT_EQ(compared.count(path), 1u) << path << " was not compared (its clusters were reused)";
+}
+
+TEST_F(NtfsFixtureTest, CommandLineRecoversEveryDeletedFile) {
+  const char* cli = std::getenv("KESTROVA_CLI");
+  if (cli == nullptr) GTEST_SKIP() << "KESTROVA_CLI is not set (ctest sets it)";
+  const std::map<std::string, DeletedFile> deleted = ReadDeletedManifest(image_ + ".deleted");
+  test::TempDir home, out;
+  const std::string command = "KESTROVA_HOME='" + home.path() + "' '" + cli + "' recover '" + image_ +
+                              "' --out '" + out.path() + "' --all > '" + home.path() + "/log' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::multiset<std::string> recovered, expected;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(out.path()))
+    if (entry.is_regular_file()) recovered.insert(Sha256OfFile(entry.path().string()));
+  for (const auto& [path, file] : deleted) expected.insert(file.sha256);
+  EXPECT_EQ(recovered, expected);
 }
 
 }  // namespace
