@@ -1,7 +1,10 @@
 // The disk list and the image copy on real block devices: fixture disk
-// images attached to loop devices (root only), a mounted volume, and a
-// device-mapper error target for reading past bad sectors.
+// images attached to loop devices (root only), a mounted volume, and for
+// reading past bad sectors a device-mapper error target or, where the kernel
+// has no device-mapper, a FUSE file that fails reads of chosen sectors.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,6 +127,42 @@ class DmDevice {
  private:
   std::string name_;
   bool created_ = false;
+};
+
+// The faulty-file FUSE helper, mounted while the object lives. It is built
+// beside the test program where libfuse3 is installed.
+class FaultyFileMount {
+ public:
+  FaultyFileMount(const std::string& backing, int64_t badFirst, int64_t badCount, const std::string& folder)
+      : folder_(folder) {
+    const std::string helper = fs::read_symlink("/proc/self/exe").parent_path() / "kestrova_faulty_fuse";
+    if (!fs::exists(helper) || !fs::exists("/dev/fuse")) return;
+    const std::string first = std::to_string(badFirst), count = std::to_string(badCount);
+    char* argv[] = {const_cast<char*>(helper.c_str()), const_cast<char*>(backing.c_str()),
+                    const_cast<char*>(first.c_str()),  const_cast<char*>(count.c_str()),
+                    const_cast<char*>(folder.c_str()), nullptr};
+    if (::posix_spawn(&pid_, helper.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+    if (pid_ > 0) mounted_ = WaitForPath(path());
+  }
+  ~FaultyFileMount() {
+    if (pid_ <= 0) return;
+    Shell("fusermount3 -u '" + folder_ + "' || umount '" + folder_ + "'");
+    for (int i = 0; i < 100; ++i) {
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  FaultyFileMount(const FaultyFileMount&) = delete;
+  FaultyFileMount& operator=(const FaultyFileMount&) = delete;
+  bool ok() const { return mounted_; }
+  std::string path() const { return folder_ + "/disk.img"; }
+
+ private:
+  std::string folder_;
+  pid_t pid_ = -1;
+  bool mounted_ = false;
 };
 
 #define KESTROVA_REQUIRE_ROOT() \
@@ -257,6 +296,38 @@ bool DeviceMapperWorks() {
   return Shell("dmsetup version | grep -i driver", &line) == 0 && !line.empty();
 }
 
+std::vector<uint8_t> Numbered(int64_t sectors) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(sectors) * 512);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 512 + 1);
+  return bytes;
+}
+
+// Runs `kestrova image` on a source with unreadable sectors [badFirst,
+// badFirst + badCount): without --skip-bad it stops; with it the image holds
+// every readable sector as it is, zeros for the others, and the map names
+// exactly that run.
+void ExpectSkipBadCopy(const std::string& cli, const std::string& source, const std::vector<uint8_t>& bytes,
+                       int64_t badFirst, int64_t badCount, const std::string& folder) {
+  const std::string img = folder + "/out.img";
+  EXPECT_EQ(Shell(cli + " image " + source + " " + img), 1);
+  fs::remove(img);
+  EXPECT_EQ(Shell(cli + " image --skip-bad " + source + " " + img), 2);
+  auto want = bytes;
+  std::fill(want.begin() + badFirst * 512, want.begin() + (badFirst + badCount) * 512, 0);
+  EXPECT_TRUE(ReadFile(img) == want);
+  const auto map = ReadFile(BadMapPathFor(img));
+  const std::string text(map.begin(), map.end());
+  std::vector<std::string> ranges;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    if (!line.empty() && line[0] != '#') ranges.push_back(line);
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  EXPECT_EQ(ranges, std::vector<std::string>{std::to_string(badFirst) + " " + std::to_string(badCount)})
+      << text;
+}
+
 TEST(DiskIntegrationTest, SkipBadReadsAroundADeviceMapperErrorTarget) {
   KESTROVA_REQUIRE_ROOT();
   const char* cli = std::getenv("KESTROVA_CLI");
@@ -264,8 +335,7 @@ TEST(DiskIntegrationTest, SkipBadReadsAroundADeviceMapperErrorTarget) {
   if (!DeviceMapperWorks())
     GTEST_SKIP() << "device-mapper is not available in this kernel (dmsetup cannot reach its driver)";
   test::TempDir dir;
-  std::vector<uint8_t> bytes(8192 * 512);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 512 + 1);
+  const auto bytes = Numbered(8192);
   test::WriteWholeFile(dir / "backing.img", bytes);
   LoopDevice loop(dir / "backing.img", 0);
   KESTROVA_REQUIRE_LOOP(loop);
@@ -276,17 +346,22 @@ TEST(DiskIntegrationTest, SkipBadReadsAroundADeviceMapperErrorTarget) {
                         " 4160\\n");
   ASSERT_TRUE(dm.ok());
   ASSERT_TRUE(WaitForPath(dm.path()));
+  ExpectSkipBadCopy(cli, dm.path(), bytes, 4096, 64, dir.path());
+}
 
-  const std::string img = dir / "out.img";
-  EXPECT_NE(Shell(std::string(cli) + " image " + dm.path() + " " + img), 0);  // stops at the error
-  fs::remove(img);
-  EXPECT_EQ(Shell(std::string(cli) + " image --skip-bad " + dm.path() + " " + img), 2);
-  auto want = bytes;
-  std::fill(want.begin() + 4096 * 512, want.begin() + 4160 * 512, 0);
-  EXPECT_TRUE(ReadFile(img) == want);
-  const auto map = ReadFile(BadMapPathFor(img));
-  const std::string text(map.begin(), map.end());
-  EXPECT_NE(text.find("\n4096 64\n"), std::string::npos) << text;
+TEST(DiskIntegrationTest, SkipBadReadsAroundSectorsThatFailWithEio) {
+  KESTROVA_REQUIRE_ROOT();
+  const char* cli = std::getenv("KESTROVA_CLI");
+  if (cli == nullptr) GTEST_SKIP() << "KESTROVA_CLI is not set (ctest sets it)";
+  test::TempDir dir;
+  const auto bytes = Numbered(2000);
+  test::WriteWholeFile(dir / "backing.img", bytes);
+  fs::create_directory(dir / "mnt");
+  // An odd place and length: whole pieces before and after, and a run that
+  // starts and ends inside 64 KiB pieces.
+  FaultyFileMount faulty(dir / "backing.img", 101, 37, dir / "mnt");
+  if (!faulty.ok()) GTEST_SKIP() << "no FUSE (libfuse3 helper not built, or /dev/fuse missing)";
+  ExpectSkipBadCopy(cli, faulty.path(), bytes, 101, 37, dir.path());
 }
 
 }  // namespace
