@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <cstdio>
@@ -74,6 +76,26 @@ void FillDiskList(CDiskListUI* list) {
   list->setCurrentItem(card);
 }
 
+// A stand-in photo, so the preview window shows what it is for.
+QImage SamplePhoto() {
+  QImage photo(520, 340, QImage::Format_RGB32);
+  QPainter painter(&photo);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient sky(0, 0, 0, 340);
+  sky.setColorAt(0, QColor(0x8E, 0xC5, 0xF0));
+  sky.setColorAt(1, QColor(0xF6, 0xE7, 0xC9));
+  painter.fillRect(photo.rect(), sky);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0xFF, 0xD9, 0x7A));
+  painter.drawEllipse(QPointF(400, 90), 34, 34);
+  painter.setBrush(QColor(0x6F, 0x9E, 0x8C));
+  painter.drawPolygon(
+      QPolygonF({{0, 260}, {140, 150}, {260, 240}, {360, 170}, {520, 280}, {520, 340}, {0, 340}}));
+  painter.setBrush(QColor(0x3F, 0x6E, 0x5F));
+  painter.drawPolygon(QPolygonF({{0, 300}, {180, 230}, {330, 290}, {520, 250}, {520, 340}, {0, 340}}));
+  return photo;
+}
+
 void MainWindowPages() {
   CMainWnd window;
   window.resize(CMainWnd::kWidth, CMainWnd::kHeight);
@@ -132,8 +154,10 @@ void MainWindowPages() {
   auto* pages = Find<CPaginationUI>(window, "FilePages");
   pages->SetPageCount(18);
   pages->SetCurrentPage(1);
-  Find<QTextEdit>(window, "PreviewEdit")
-      ->setHtml(QStringLiteral("<p style='color:#5B6B7D'>IMG_2042.JPG<br>3.07 MB</p>"));
+  auto* pane = Find<QTextEdit>(window, "PreviewEdit");
+  pane->document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("sample")),
+                                SamplePhoto().scaledToWidth(148, Qt::SmoothTransformation));
+  pane->setHtml(QStringLiteral("<img src='sample'>"));
   Find<QWidget>(window, "BtnNext")->hide();
   Find<QWidget>(window, "ToolBtn")->hide();
   Find<QWidget>(window, "BtnScan")->hide();
@@ -151,6 +175,17 @@ void Popup(const char* layout, const char* section, QSize size, const char* file
   for (const auto& [name, text] : texts) SetText(window, name, text);
   if (auto* bar = window.findChild<QProgressBar*>(QStringLiteral("progress"))) bar->setValue(percent);
   Save(window, QString::fromLatin1(file));
+}
+
+void PreviewWindow() {
+  CPopUpWnd window(nullptr, QStringLiteral("xml/PreviewWnd.xml"), "", {600, 500});
+  SetText(window, "title", QStringLiteral("IMG_2042.JPG"));
+  if (auto* pane = window.findChild<QTextEdit*>(QStringLiteral("PreviewEdit"))) {
+    pane->document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("sample")),
+                                  SamplePhoto());
+    pane->setHtml(QStringLiteral("<p align='center'><img src='sample'></p>"));
+  }
+  Save(window, QStringLiteral("window-preview"));
 }
 
 void ProgressWindows() {
@@ -181,7 +216,7 @@ void ProgressWindows() {
          {"time", msg("MSG0304")},
          {"sectors", msg("MSG0303") + " 11219763 / 62333952"}},
         18);
-  Popup("xml/PreviewWnd.xml", "", {600, 500}, "window-preview", {}, 0);
+  PreviewWindow();
 }
 
 void MessageBoxes() {
