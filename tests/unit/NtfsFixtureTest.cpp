@@ -65,7 +65,7 @@ class NtfsFixtureTest : public ::testing::Test {
     image_ = test::FixturePath(kImage);
     if (image_.empty())
       GTEST_SKIP() << "fixture " << kImage << " is missing (tests/fixtures/ makes it as root)";
-    engine_.SetScanFolderForTesting(logs_.path());
+    engine_.SetScanLogFolder(logs_.path());
     ASSERT_EQ(engine_.OpenImageSource(image_, 3), kSuccess);
     ASSERT_EQ(engine_.Scan(), kSuccess);
     Walk(nullptr, 0, "/");

@@ -100,7 +100,7 @@ class NtfsQuickEngineTest : public ::testing::Test {
     v.Allocate(0, 200).Allocate(300, 12).Allocate(1000, 48);
     volumeSectors_ = v.volumeSectors();
     ASSERT_EQ(engine_.OpenSource(v.Source(), kPartitionStart, volumeSectors_, 'K'), kSuccess);
-    engine_.SetScanFolderForTesting(scanDir_.path());
+    engine_.SetScanLogFolder(scanDir_.path());
   }
 
   // Every record of the scan log, by name.

@@ -55,8 +55,9 @@ class CFastNtfsRecovery final : public IFileRecoveryParse {
   // sector at `partitionStart` and the $MFT runs as the opens do.
   Result OpenSource(SectorSource source, uint64_t partitionStart, uint64_t partitionSectors,
                     uint16_t driveLetter);
-  // Writes the scan log into `folder` instead of the resume index's folder.
-  void SetScanFolderForTesting(std::string folder) { scanFolder_ = std::move(folder); }
+  // Scan logs go to `folder` instead of the resume index's current scan
+  // folder (tests, benchmarks, and callers that keep their own folders).
+  void SetScanLogFolder(std::string folder) { scanFolder_ = std::move(folder); }
 
   const NtfsVolumeGeometry& geometry() const { return geometry_; }
   const std::vector<NtfsRun>& mftRuns() const { return mftRuns_; }
