@@ -5,52 +5,52 @@
 #include <iterator>
 
 #include "core/Text.h"
+#include "engines/filetype/EndRules.h"
 
 namespace kestrova {
 namespace {
 
-// End rule of each type. A rule is written in its own file and named here;
-// until then the slot is empty. exe, dll, sys and gho have none and are
-// therefore never carved.
-constexpr EndRule kEndMpeg = nullptr;
-constexpr EndRule kEndMp4 = nullptr;
-constexpr EndRule kEndRealMedia = nullptr;
-constexpr EndRule kEndAsf = nullptr;
-constexpr EndRule kEndSwf = nullptr;
-constexpr EndRule kEndAvi = nullptr;
-constexpr EndRule kEndFlv = nullptr;
-constexpr EndRule kEnd3gp = nullptr;
-constexpr EndRule kEndMatroska = nullptr;
-constexpr EndRule kEndTransportStream = nullptr;
-constexpr EndRule kEndM2ts = nullptr;
-constexpr EndRule kEndMxf = nullptr;
-constexpr EndRule kEndMp3 = nullptr;
-constexpr EndRule kEndMidi = nullptr;
-constexpr EndRule kEndApe = nullptr;
-constexpr EndRule kEndWav = nullptr;
-constexpr EndRule kEndQuickTime = nullptr;
-constexpr EndRule kEndMp2 = nullptr;
-constexpr EndRule kEndMmf = nullptr;
-constexpr EndRule kEndFla = nullptr;
-constexpr EndRule kEndGif = nullptr;
-constexpr EndRule kEndBmp = nullptr;
-constexpr EndRule kEndJpeg = nullptr;
-constexpr EndRule kEndPng = nullptr;
-constexpr EndRule kEndPsd = nullptr;
-constexpr EndRule kEndTiff = nullptr;
-constexpr EndRule kEndIcon = nullptr;
-constexpr EndRule kEndCompoundFile = nullptr;
-constexpr EndRule kEndOfficeArchive = nullptr;
-constexpr EndRule kEndPdf = nullptr;
-constexpr EndRule kEndGzip = nullptr;
-constexpr EndRule kEnd7z = nullptr;
-constexpr EndRule kEndZip = nullptr;
-constexpr EndRule kEndRar = nullptr;
-constexpr EndRule kEndCabinet = nullptr;
-constexpr EndRule kEndSqlite = nullptr;
-constexpr EndRule kEndDbx = nullptr;
-constexpr EndRule kEndPst = nullptr;
-constexpr EndRule kEndTrueType = nullptr;
+// End rule of each type (EndRules.h). exe, dll, sys and gho have none and
+// are therefore never carved.
+constexpr EndRule kEndMpeg = EndMpeg;
+constexpr EndRule kEndMp4 = EndMp4;
+constexpr EndRule kEndRealMedia = EndRealMedia;
+constexpr EndRule kEndAsf = EndAsf;
+constexpr EndRule kEndSwf = EndSwf;
+constexpr EndRule kEndAvi = EndRiff;
+constexpr EndRule kEndFlv = EndFlv;
+constexpr EndRule kEnd3gp = End3gp;
+constexpr EndRule kEndMatroska = EndMatroska;
+constexpr EndRule kEndTransportStream = EndTransportStream;
+constexpr EndRule kEndM2ts = EndM2ts;
+constexpr EndRule kEndMxf = EndMxf;
+constexpr EndRule kEndMp3 = EndMp3;
+constexpr EndRule kEndMidi = EndMidi;
+constexpr EndRule kEndApe = EndApe;
+constexpr EndRule kEndWav = EndRiff;
+constexpr EndRule kEndQuickTime = EndQuickTime;
+constexpr EndRule kEndMp2 = EndMp2;
+constexpr EndRule kEndMmf = EndMmf;
+constexpr EndRule kEndFla = EndFla;
+constexpr EndRule kEndGif = EndGif;
+constexpr EndRule kEndBmp = EndBmp;
+constexpr EndRule kEndJpeg = EndJpeg;
+constexpr EndRule kEndPng = EndPng;
+constexpr EndRule kEndPsd = EndPsd;
+constexpr EndRule kEndTiff = EndTiff;
+constexpr EndRule kEndIcon = EndIcon;
+constexpr EndRule kEndCompoundFile = EndCompoundFile;
+constexpr EndRule kEndOfficeArchive = EndOfficeArchive;
+constexpr EndRule kEndPdf = EndPdf;
+constexpr EndRule kEndGzip = EndGzip;
+constexpr EndRule kEnd7z = End7z;
+constexpr EndRule kEndZip = EndZip;
+constexpr EndRule kEndRar = EndRar;
+constexpr EndRule kEndCabinet = EndCabinet;
+constexpr EndRule kEndSqlite = EndSqlite;
+constexpr EndRule kEndDbx = EndDbx;
+constexpr EndRule kEndPst = EndPst;
+constexpr EndRule kEndTrueType = EndTrueType;
 constexpr EndRule kNotCarved = nullptr;
 
 // clang-format off
