@@ -107,6 +107,15 @@ uint32_t LogicalSectorSize(const FileHandle& disk) {
   return 512;
 }
 
+uint32_t DiskSectorSize(int disk) {
+  const auto names = WholeDiskNames();
+  if (disk < 0 || static_cast<size_t>(disk) >= names.size()) return 512;
+  uint64_t size = 0;
+  const fs::path file =
+      fs::path(SysRoot()) / "block" / names[static_cast<size_t>(disk)] / "queue" / "logical_block_size";
+  return ReadU64(file, size) && size >= 512 && size <= 65536 ? static_cast<uint32_t>(size) : 512;
+}
+
 Result QueryLength(const FileHandle& disk, uint64_t& bytes) { return disk.Size(bytes); }
 
 Result QueryGeometry(const FileHandle& disk, const std::string& diskName, DiskGeometry& out) {

@@ -50,6 +50,8 @@ int DiskNumberOf(const std::string& name);  // "sdb" or "/dev/sdb" -> n, or -1
 Result QueryGeometry(const FileHandle& disk, const std::string& diskName, DiskGeometry& out);
 Result QueryLength(const FileHandle& disk, uint64_t& bytes);
 uint32_t LogicalSectorSize(const FileHandle& disk);  // 512 when the device does not say
+// Logical sector size of disk n from sysfs (no need to open the device); 512 when unknown.
+uint32_t DiskSectorSize(int disk);
 
 // 7 for a disk behind USB, 12 for an SD/MMC card, 0 otherwise.
 int BusType(const std::string& diskName);

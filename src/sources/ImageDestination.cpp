@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/BlockDevices.h"
+
 namespace kestrova {
 
 namespace {
@@ -34,6 +36,10 @@ std::string CheckImageDestination(const ImageSourceInfo& source, const platform:
       destination.freeBytes <= static_cast<uint64_t>(std::max<int64_t>(source.sizeBytes, 0)))
     return kMsgImageNoRoom;
   return {};
+}
+
+int64_t ImageBytesOf(const VolumeEntry& entry) {
+  return entry.sectorCount * int64_t{platform::DiskSectorSize(entry.diskNumber)};
 }
 
 std::string CheckImageDestinationPath(const std::string& sourceVolume, int64_t imageBytes,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ImageFiles.h"
+#include "sources/VolumeEntry.h"
 
 namespace kestrova {
 
@@ -23,6 +24,10 @@ struct ImageSourceInfo {
 // the image: not the source volume itself, a file size the destination's
 // file system can store, and more room than the image needs.
 std::string CheckImageDestination(const ImageSourceInfo& source, const platform::PathVolume& destination);
+
+// The length an image of a list entry will have: its sectors times its
+// disk's sector size (a volume's file system reports less than that).
+int64_t ImageBytesOf(const VolumeEntry& entry);
 
 // The same for a destination path. `sourceVolume` is the block device of a
 // partition source ("/dev/sdb1"), empty for a whole disk; `imageBytes` is

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "platform/BlockDevices.h"
 #include "platform/ImageFiles.h"
 #include "sources/BlockDevice.h"
 #include "sources/ImageCopyJob.h"
@@ -279,6 +280,21 @@ TEST(ImageDestinationTest, ChecksInOrderAtTheirBoundaries) {
     destination.freeBytes = static_cast<uint64_t>(std::max<int64_t>(c.freeBytes, 0));
     EXPECT_EQ(CheckImageDestination(source, destination), c.key) << c.name;
   }
+}
+
+TEST(ImageDestinationTest, AnImageOfAVolumeHoldsAllItsSectorsNotOnlyItsFileSystem) {
+  test::TempDir sys;
+  std::filesystem::create_directories(sys / "block/sda/queue");
+  test::WriteWholeFile(sys / "block/sda/queue/logical_block_size", {'4', '0', '9', '6', '\n'});
+  platform::SetSysRootForTesting(sys.path());
+  VolumeEntry volume;
+  volume.diskNumber = 0;
+  volume.sectorCount = 1000;
+  volume.totalBytes = 3000000;  // what statvfs said, less than the partition
+  EXPECT_EQ(ImageBytesOf(volume), 4096000);
+  volume.diskNumber = 1;  // no such disk: 512-byte sectors
+  EXPECT_EQ(ImageBytesOf(volume), 512000);
+  platform::SetSysRootForTesting("/sys");
 }
 
 TEST(ImageDestinationTest, AsksTheVolumeOfTheDestinationFolder) {
