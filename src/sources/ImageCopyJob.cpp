@@ -204,11 +204,11 @@ std::string BadMapText(const ImageCopyJob& job, const std::string& sourceName) {
   for (const auto& range : job.badRanges) badSectors += range.count;
   std::string text = "# Unreadable sectors of " + sourceName + ", written as zeros in the image.\n";
   char line[256];
-  std::snprintf(line, sizeof line,
-                "# sector size %u, first sector %lld, sector count %lld, %lld unreadable in %zu ranges\n",
-                job.sectorSize, static_cast<long long>(job.firstSector),
-                static_cast<long long>(job.sectorCount), static_cast<long long>(badSectors),
-                job.badRanges.size());
+  std::snprintf(
+      line, sizeof line,
+      "# sector size %u, first sector %lld, %lld of %lld sectors copied, %lld unreadable in %zu ranges\n",
+      job.sectorSize, static_cast<long long>(job.firstSector), static_cast<long long>(job.sectorsCopied),
+      static_cast<long long>(job.sectorCount), static_cast<long long>(badSectors), job.badRanges.size());
   text += line;
   std::snprintf(line, sizeof line, "# image sector = source sector - %lld\n# first_sector count\n",
                 static_cast<long long>(job.firstSector));
