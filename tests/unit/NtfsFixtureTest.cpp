@@ -95,7 +95,7 @@ TEST_F(NtfsFixtureTest, ListsExactlyTheDeletedFilesAndTheFoldersOnTheirPaths) {
   std::set<std::string> files, folders, expectedFolders;
   for (const auto& [path, record] : listed_) {
     (record.isFolder != 0 ? folders : files).insert(path);
-    EXPECT_GT(record.firstUnit, static_cast<int32_t>(kLastSystemRecord)) << path;
+    EXPECT_GT(+record.firstUnit, static_cast<int32_t>(kLastSystemRecord)) << path;
     EXPECT_EQ(live.count(path), 0u) << path << " is a live file";
   }
   for (const auto& [path, file] : deleted) {

@@ -152,8 +152,8 @@ TEST_F(NtfsQuickEngineTest, ListsDeletedFilesUnderTheFoldersOnTheirChains) {
             (std::vector<std::string>{"a.txt", "b.bin", "c.txt", "listed.bin", "sparse.bin"}));
   const FoundItemRecord reused = Child(nullptr, 0, "LostFolder26");
   EXPECT_EQ(Names(&reused, 1), std::vector<std::string>{"orphan.txt"});
-  EXPECT_EQ(reused.clusterBytes, -1);
-  EXPECT_EQ(reused.entrySector, 0u);
+  EXPECT_EQ(+reused.clusterBytes, -1);
+  EXPECT_EQ(+reused.entrySector, 0u);
   const FoundItemRecord gone = Child(nullptr, 0, "LostFolder40");
   EXPECT_EQ(Names(&gone, 1), std::vector<std::string>{"gone.txt"});
   const FoundItemRecord extension = Child(nullptr, 0, "LostFolder41");
@@ -175,23 +175,24 @@ TEST_F(NtfsQuickEngineTest, FillsRecordsFromTheChosenNameAndTheRecord) {
   ASSERT_EQ(engine_.Scan(), kSuccess);
   const std::map<std::string, FoundItemRecord> listed = Listed();
   for (const auto& [name, r] : listed)
-    EXPECT_GT(r.firstUnit, 11) << name << ": system records are never listed";
+    EXPECT_GT(+r.firstUnit, 11) << name << ": system records are never listed";
+  // Record fields are packed: they are compared as copies (unary +).
   const FoundItemRecord& b = listed.at("b.bin");
-  EXPECT_EQ(b.firstUnit, 23);
-  EXPECT_EQ(b.fileSize, 3500u);
-  EXPECT_EQ(b.clusterBytes, 1024);
-  EXPECT_EQ(b.partitionStartSector, kPartitionStart);
-  EXPECT_EQ(b.entrySector, kPartitionStart + (16 + 23) * 2);
-  EXPECT_EQ(b.driveLetter, 'K');
-  EXPECT_EQ(b.engineKind, 0);
-  EXPECT_EQ(listed.at("sparse.bin").entrySector, kPartitionStart + (116 + 1) * 2) << "second $MFT run";
-  EXPECT_EQ(listed.at("a.txt").fileSize, 11u);
-  EXPECT_EQ(listed.at("a.txt").creationTime, 0x01D0000000000000u);
+  EXPECT_EQ(+b.firstUnit, 23);
+  EXPECT_EQ(+b.fileSize, 3500u);
+  EXPECT_EQ(+b.clusterBytes, 1024);
+  EXPECT_EQ(+b.partitionStartSector, kPartitionStart);
+  EXPECT_EQ(+b.entrySector, kPartitionStart + (16 + 23) * 2);
+  EXPECT_EQ(+b.driveLetter, 'K');
+  EXPECT_EQ(+b.engineKind, 0);
+  EXPECT_EQ(+listed.at("sparse.bin").entrySector, kPartitionStart + (116 + 1) * 2) << "second $MFT run";
+  EXPECT_EQ(+listed.at("a.txt").fileSize, 11u);
+  EXPECT_EQ(+listed.at("a.txt").creationTime, 0x01D0000000000000u);
   EXPECT_EQ(listed.count("LONGNA~1.TXT"), 0u);
   EXPECT_EQ(listed.count("long name.txt"), 1u);
-  EXPECT_EQ(listed.at("empty.txt").isIntact, 0) << "no resident bytes";
-  EXPECT_EQ(listed.at("x.unknownext").isIntact, 1) << "no signature known";
-  EXPECT_EQ(listed.at("photo.jpg").isIntact, 0) << "first sector is no picture";
+  EXPECT_EQ(+listed.at("empty.txt").isIntact, 0) << "no resident bytes";
+  EXPECT_EQ(+listed.at("x.unknownext").isIntact, 1) << "no signature known";
+  EXPECT_EQ(+listed.at("photo.jpg").isIntact, 0) << "first sector is no picture";
   EXPECT_EQ(std::filesystem::path(engine_.scanLog()->MainPath()).filename().string().rfind("Fast_2048_", 0),
             0u);
   EXPECT_EQ(ScanLog::MakeName("Fast_", 2048, 2024, 3, 5, 9, 7), "Fast_2048_2024359 7");

@@ -93,19 +93,20 @@ Result CFastNtfsRecovery::CopyRecordToFile(const FoundItemRecord& record, const 
     return r;
   }
   const std::string& destination = created;
+  const uint64_t fileSize = record.fileSize;  // a copy: the record is packed
   uint32_t residentBytes = 0;
   Result result = ReadResident(record, residentBytes);
   if (result == kSuccess) {
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(record.fileSize, residentBytes));
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(fileSize, residentBytes));
     result = WriteAll(file, resident_.data(), count);
     const Result answer = ReportCopy(100, result, destination);
     return result != kSuccess ? result : answer;
   }
   if (result == kDataNotResident) {
     CopySink sink(file, copyCallback_, user_, destination);
-    result = CopyRuns(record, record.fileSize, sink);
+    result = CopyRuns(record, fileSize, sink);
     // An empty file is finished at once; it still counts as done.
-    if (result == kSuccess && record.fileSize == 0) ReportCopy(100, kSuccess, destination);
+    if (result == kSuccess && fileSize == 0) ReportCopy(100, kSuccess, destination);
   }
   if (result > 0) ReportCopy(100, result, destination);
   return result;

@@ -92,10 +92,11 @@ Result CFastNtfsRecovery::ExtractForPreview(const FoundItemRecord* record, std::
   }
 
   Result result = kSuccess;
+  const uint64_t fileSize = record->fileSize;  // a copy: the record is packed
   uint32_t residentBytes = 0;
   const Result resident = ReadResident(*record, residentBytes);
   if (resident == kSuccess) {
-    uint64_t count = std::min<uint64_t>(record->fileSize, residentBytes);
+    uint64_t count = std::min<uint64_t>(fileSize, residentBytes);
     if (file.IsOpen()) {
       result = WriteAll(file, resident_.data(), static_cast<size_t>(count));
     } else {
@@ -108,9 +109,9 @@ Result CFastNtfsRecovery::ExtractForPreview(const FoundItemRecord* record, std::
     result = resident;
   } else if (file.IsOpen()) {
     PreviewFileSink sink(file, callback, user);
-    result = CopyRuns(*record, record->fileSize, sink);
+    result = CopyRuns(*record, fileSize, sink);
   } else {
-    const uint64_t size = std::min<uint64_t>(record->fileSize, capacity);
+    const uint64_t size = std::min<uint64_t>(fileSize, capacity);
     PreviewBufferSink sink(buffer, size, callback, user);
     result = CopyRuns(*record, size, sink);
     inOutBytes = static_cast<uint32_t>(sink.copied());

@@ -57,8 +57,11 @@ Result CFastNtfsRecovery::ScanFiles(int32_t& remaining) {
   const uint64_t bps = static_cast<uint64_t>(geometry_.bytesPerSector);
   const uint64_t spr = static_cast<uint64_t>(geometry_.sectorsPerRecord);
   const uint64_t batchSectors = static_cast<uint64_t>(geometry_.batchSize) / bps;
+  // The $MFT lies inside the volume: runs that claim more (a damaged or
+  // hostile $MFT record) are read only up to the volume's size.
+  const uint64_t limit = geometry_.partitionSectors != 0 ? geometry_.partitionSectors : UINT64_MAX;
   uint64_t total = 0;
-  for (const NtfsRun& run : mftRuns_) total += run.length * spc;
+  for (const NtfsRun& run : mftRuns_) total = std::min(limit, total + std::min(limit, run.length * spc));
 
   uint64_t done = 0;
   const Clock::time_point start = Clock::now();
@@ -67,7 +70,7 @@ Result CFastNtfsRecovery::ScanFiles(int32_t& remaining) {
   uint64_t vcnSector = 0;
   for (const NtfsRun& run : mftRuns_) {
     lcn = NextRunCluster(lcn, run);
-    const uint64_t runSectors = run.length * spc;
+    const uint64_t runSectors = std::min(run.length * spc, total - done);
     for (uint64_t s = 0; s < runSectors;) {
       const uint64_t n = std::min(batchSectors, runSectors - s);
       if (!run.sparse) {
