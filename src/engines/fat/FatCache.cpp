@@ -93,6 +93,12 @@ bool FatCache::IsEndOfChain(uint32_t value) const {
 
 Result FatCache::NextCluster(uint32_t n, uint32_t& next) {
   next = 0;
+  // Without a table clusters simply follow one another; the reader's own
+  // geometry says where the data area ends.
+  if (buffer_ == nullptr) {
+    next = n + 1;
+    return kSuccess;
+  }
   uint32_t v = 0;
   if (const Result r = Entry(n, v); r != kSuccess) return r;
   if (v == 0) {
