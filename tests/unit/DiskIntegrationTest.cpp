@@ -50,6 +50,15 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return bytes;
 }
 
+// The command-line program: KESTROVA_CLI, else the one in the build folder
+// above this test program.
+std::string CliPath() {
+  if (const char* cli = std::getenv("KESTROVA_CLI"); cli != nullptr) return cli;
+  std::error_code ec;
+  const fs::path beside = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "kestrova";
+  return fs::exists(beside, ec) ? beside.string() : std::string();
+}
+
 bool WaitForPath(const std::string& path) {
   for (int i = 0; i < 100 && !fs::exists(path); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -276,10 +285,10 @@ TEST(DiskIntegrationTest, ImagesOfAPartitionAndOfAWholeDiskAreByteIdentical) {
   const auto original = ReadFile(image);
   test::TempDir out;
 
-  const char* cli = std::getenv("KESTROVA_CLI");
-  if (cli != nullptr) {
+  const std::string cli = CliPath();
+  if (!cli.empty()) {
     // The command line resolves the partition device to its disk and place.
-    EXPECT_EQ(Shell(std::string(cli) + " image " + loop.Partition(1) + " " + (out / "p1.img")), 0);
+    EXPECT_EQ(Shell(cli + " image " + loop.Partition(1) + " " + (out / "p1.img")), 0);
     EXPECT_TRUE(ReadFile(out / "p1.img") == Slice(original, 2048, 73728));
   }
   ImageCopyJob job;
@@ -330,8 +339,8 @@ void ExpectSkipBadCopy(const std::string& cli, const std::string& source, const 
 
 TEST(DiskIntegrationTest, SkipBadReadsAroundADeviceMapperErrorTarget) {
   KESTROVA_REQUIRE_ROOT();
-  const char* cli = std::getenv("KESTROVA_CLI");
-  if (cli == nullptr) GTEST_SKIP() << "KESTROVA_CLI is not set (ctest sets it)";
+  const std::string cli = CliPath();
+  if (cli.empty()) GTEST_SKIP() << "the kestrova program was not found (set KESTROVA_CLI)";
   if (!DeviceMapperWorks())
     GTEST_SKIP() << "device-mapper is not available in this kernel (dmsetup cannot reach its driver)";
   test::TempDir dir;
@@ -351,8 +360,8 @@ TEST(DiskIntegrationTest, SkipBadReadsAroundADeviceMapperErrorTarget) {
 
 TEST(DiskIntegrationTest, SkipBadReadsAroundSectorsThatFailWithEio) {
   KESTROVA_REQUIRE_ROOT();
-  const char* cli = std::getenv("KESTROVA_CLI");
-  if (cli == nullptr) GTEST_SKIP() << "KESTROVA_CLI is not set (ctest sets it)";
+  const std::string cli = CliPath();
+  if (cli.empty()) GTEST_SKIP() << "the kestrova program was not found (set KESTROVA_CLI)";
   test::TempDir dir;
   const auto bytes = Numbered(2000);
   test::WriteWholeFile(dir / "backing.img", bytes);
