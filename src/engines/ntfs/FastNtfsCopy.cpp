@@ -7,33 +7,13 @@
 #include "core/RecoverDestination.h"
 #include "engines/RecoveredFile.h"
 #include "engines/ntfs/CFastNtfsRecovery.h"
+#include "engines/ntfs/NtfsCopySinks.h"
 #include "engines/ntfs/NtfsRecord.h"
 
 namespace kestrova {
 
 namespace {
-
 constexpr uint64_t kChunkBytes = 0x10000;
-
-// Writes the copied file and reports each chunk to the copy callback.
-class CopySink final : public NtfsDataSink {
- public:
-  CopySink(platform::FileHandle& file, CopyProgressCallback callback, void* user,
-           const std::string& destination)
-      : file_(file), callback_(callback), user_(user), destination_(destination) {}
-  Result Take(const uint8_t* data, size_t count) override { return WriteAll(file_, data, count); }
-  Result Progress(uint64_t done, uint64_t size) override {
-    if (callback_ == nullptr) return kSuccess;
-    return callback_(user_, static_cast<int32_t>(done * 100 / size), 100, kSuccess, destination_.c_str());
-  }
-
- private:
-  platform::FileHandle& file_;
-  CopyProgressCallback callback_;
-  void* user_;
-  const std::string& destination_;
-};
-
 }  // namespace
 
 Result CFastNtfsRecovery::ReportCopy(int32_t percent, Result result, const std::string& destination) {
@@ -103,7 +83,7 @@ Result CFastNtfsRecovery::CopyRecordToFile(const FoundItemRecord& record, const 
     return result != kSuccess ? result : answer;
   }
   if (result == kDataNotResident) {
-    CopySink sink(file, copyCallback_, user_, destination);
+    NtfsRecoveredFileSink sink(file, copyCallback_, user_, destination);
     result = CopyRuns(record, fileSize, sink);
     // An empty file is finished at once; it still counts as done.
     if (result == kSuccess && fileSize == 0) ReportCopy(100, kSuccess, destination);

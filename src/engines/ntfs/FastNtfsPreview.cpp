@@ -9,62 +9,10 @@
 #include "engines/PreviewTempFile.h"
 #include "engines/RecoveredFile.h"
 #include "engines/ntfs/CFastNtfsRecovery.h"
+#include "engines/ntfs/NtfsCopySinks.h"
 #include "engines/ntfs/NtfsRecord.h"
 
 namespace kestrova {
-
-namespace {
-
-class PreviewFileSink final : public NtfsDataSink {
- public:
-  PreviewFileSink(platform::FileHandle& file, PreviewProgressCallback callback, void* user)
-      : file_(file), callback_(callback), user_(user) {}
-  Result Take(const uint8_t* data, size_t count) override { return WriteAll(file_, data, count); }
-  Result Progress(uint64_t done, uint64_t size) override {
-    return callback_ != nullptr ? callback_(user_, static_cast<int32_t>(done * 100 / size), kSuccess)
-                                : kSuccess;
-  }
-
- private:
-  platform::FileHandle& file_;
-  PreviewProgressCallback callback_;
-  void* user_;
-};
-
-class PreviewBufferSink final : public NtfsDataSink {
- public:
-  PreviewBufferSink(uint8_t* buffer, uint64_t capacity, PreviewProgressCallback callback, void* user)
-      : buffer_(buffer), capacity_(capacity), callback_(callback), user_(user) {}
-  Result Take(const uint8_t* data, size_t count) override {
-    const uint64_t n = std::min<uint64_t>(count, capacity_ - copied_);
-    if (n > 0) std::memcpy(buffer_ + copied_, data, static_cast<size_t>(n));
-    copied_ += n;
-    return kSuccess;
-  }
-  Result Progress(uint64_t, uint64_t size) override {
-    return callback_ != nullptr ? callback_(user_, static_cast<int32_t>(copied_ * 100 / size), kSuccess)
-                                : kSuccess;
-  }
-  uint64_t copied() const { return copied_; }
-
- private:
-  uint8_t* buffer_;
-  uint64_t capacity_;
-  PreviewProgressCallback callback_;
-  void* user_;
-  uint64_t copied_ = 0;
-};
-
-// Opens a fresh temporary file at `path`, deleting the previous one first.
-Result CreatePreviewFile(const std::string& path, platform::FileHandle& file) {
-  const std::string folder = std::filesystem::path(path).parent_path().string();
-  if (const Result r = EnsureFolder(folder); r != kSuccess) return r;
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-  return file.CreateNew(path);
-}
-
-}  // namespace
 
 Result CFastNtfsRecovery::ExtractForPreview(const FoundItemRecord* record, std::string& tempPath,
                                             uint8_t* buffer, uint32_t& inOutBytes,
@@ -81,7 +29,7 @@ Result CFastNtfsRecovery::ExtractForPreview(const FoundItemRecord* record, std::
   tempPath = PreviewTempPathFor(WorkingFolder(), record->Name());
   platform::FileHandle file;
   if (!tempPath.empty()) {
-    if (const Result r = CreatePreviewFile(tempPath, file); r != kSuccess) {
+    if (const Result r = CreatePreviewTempFile(tempPath, file); r != kSuccess) {
       tempPath.clear();
       report(r);
       return r;
@@ -108,11 +56,11 @@ Result CFastNtfsRecovery::ExtractForPreview(const FoundItemRecord* record, std::
   } else if (resident != kDataNotResident) {
     result = resident;
   } else if (file.IsOpen()) {
-    PreviewFileSink sink(file, callback, user);
+    NtfsPreviewFileSink sink(file, callback, user);
     result = CopyRuns(*record, fileSize, sink);
   } else {
     const uint64_t size = std::min<uint64_t>(fileSize, capacity);
-    PreviewBufferSink sink(buffer, size, callback, user);
+    NtfsPreviewBufferSink sink(buffer, size, callback, user);
     result = CopyRuns(*record, size, sink);
     inOutBytes = static_cast<uint32_t>(sink.copied());
   }
