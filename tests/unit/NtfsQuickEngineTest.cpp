@@ -94,6 +94,8 @@ class NtfsQuickEngineTest : public ::testing::Test {
                      .Flags(kDeletedFile)
                      .BaseRecord(37)
                      .NonResidentData(EncodeRuns({{1, 370}}), 0, 2));
+    v.Record(43, Entry(43, kDeletedFile, 5, "doc.pdf").NonResidentData(EncodeRuns({{1, 300}}), 1000));
+    v.Record(44, Entry(44, kDeletedFile, 5, "broken.pdf").NonResidentData(EncodeRuns({{2, 5000}}), 1500));
     // A parent record now holding another file's extension (no $FILE_NAME).
     v.Record(41, NtfsRecordBuilder(41).Flags(kLiveFile).NonResidentData(EncodeRuns({{1, 350}}), 1024, 4));
     v.Record(42, Entry(42, kDeletedFile, 41, "under extension.txt").ResidentData(Text("e")));
@@ -142,8 +144,8 @@ class NtfsQuickEngineTest : public ::testing::Test {
 TEST_F(NtfsQuickEngineTest, ListsDeletedFilesUnderTheFoldersOnTheirChains) {
   ASSERT_EQ(engine_.Scan(), kSuccess);
   EXPECT_EQ(Names(nullptr, 0),
-            (std::vector<std::string>{"empty.txt", "long name.txt", "x.unknownext", "zero.bin", "Docs",
-                                      "LostFolder26", "LostFolder40", "LostFolder41"}))
+            (std::vector<std::string>{"broken.pdf", "doc.pdf", "empty.txt", "long name.txt", "x.unknownext",
+                                      "zero.bin", "Docs", "LostFolder26", "LostFolder40", "LostFolder41"}))
       << "a damaged photo is left out; live files and a deleted folder without deleted files are not listed";
   const FoundItemRecord docs = Child(nullptr, 0, "Docs");
   EXPECT_EQ(Names(&docs, 1), std::vector<std::string>{"Old"});
@@ -162,9 +164,9 @@ TEST_F(NtfsQuickEngineTest, ListsDeletedFilesUnderTheFoldersOnTheirChains) {
   EXPECT_EQ(engine_.AncestorFolderList(), (std::vector<uint32_t>{21, 20, 26, 40, 41}));
   uint32_t files = 0;
   EXPECT_EQ(engine_.CountFiles(nullptr, 0, files), kSuccess);
-  EXPECT_EQ(files, 13u);
-  EXPECT_EQ(engine_.GetFoundCount(), 18u) << "13 files and 5 folders, each once";
-  EXPECT_EQ(Listed().size(), 18u);
+  EXPECT_EQ(files, 15u);
+  EXPECT_EQ(engine_.GetFoundCount(), 20u) << "15 files and 5 folders, each once";
+  EXPECT_EQ(Listed().size(), 20u);
   std::string path;
   const FoundItemRecord a = Child(&old, 2, "a.txt");
   EXPECT_EQ(engine_.GetFolderPath(&a, path), kSuccess);
@@ -257,6 +259,29 @@ TEST_F(NtfsQuickEngineTest, ExtractsIntoTheCallersBufferUpToItsCapacity) {
   bytes = 10;
   EXPECT_EQ(engine_.ExtractForPreview(nullptr, temp, buffer.data(), bytes, nullptr, nullptr),
             kErrorInvalidParameter);
+}
+
+TEST_F(NtfsQuickEngineTest, ExtractsDocumentsIntoATemporaryFileThatAFailedReadRemoves) {
+  ASSERT_EQ(engine_.Scan(), kSuccess);
+  const std::map<std::string, FoundItemRecord> listed = Listed();
+  test::TempDir home;
+  ::setenv("KESTROVA_HOME", home.path().c_str(), 1);
+  std::string temp;
+  uint32_t bytes = 0;
+  const Result good =
+      engine_.ExtractForPreview(&listed.at("doc.pdf"), temp, nullptr, bytes, nullptr, nullptr);
+  const std::string goodPath = temp;
+  const Result bad =
+      engine_.ExtractForPreview(&listed.at("broken.pdf"), temp, nullptr, bytes, nullptr, nullptr);
+  ::unsetenv("KESTROVA_HOME");
+
+  ASSERT_EQ(good, kSuccess);
+  EXPECT_EQ(goodPath, home.path() + "/KestrovaRecovery/ScanLog/doc.pdf");
+  EXPECT_EQ(test::ReadWholeFile(goodPath), Bytes(bData_.begin(), bData_.begin() + 1000));
+  EXPECT_EQ(bad, kErrorReadFault) << "its clusters lie beyond the volume";
+  EXPECT_TRUE(temp.empty());
+  EXPECT_FALSE(std::filesystem::exists(home.path() + "/KestrovaRecovery/ScanLog/broken.pdf"));
+  EXPECT_EQ(bytes, 0u);
 }
 
 TEST_F(NtfsQuickEngineTest, WalksTheFreeExtentsOfTheBitmap) {
