@@ -215,6 +215,34 @@ TEST_F(NtfsQuickEngineTest, RecoversFilesAndFoldersByteForByte) {
   EXPECT_EQ(test::ReadWholeFile(root + "/Docs/Old/listed.bin"), listedData_) << "through the attribute list";
 }
 
+struct ScanReports {
+  std::vector<int32_t> percents;
+  int32_t answer = 0;
+  static int32_t Record(void* user, int32_t percent, int32_t, int32_t, uint64_t, uint64_t, uint64_t) {
+    auto* self = static_cast<ScanReports*>(user);
+    self->percents.push_back(percent);
+    return self->answer;
+  }
+};
+
+TEST_F(NtfsQuickEngineTest, ReportsEachBatchAndStopsWhenTheCallbackSaysSo) {
+  ScanReports reports;
+  engine_.SetCallbacks(&ScanReports::Record, nullptr, &reports, 100);
+  ASSERT_EQ(engine_.Scan(), kSuccess);
+  EXPECT_EQ(reports.percents, (std::vector<int32_t>{50, 100, 100}))
+      << "one report per $MFT run, then the end";
+
+  test::TempDir secondScan;  // a log of its own: a scan log of the same name would be continued
+  engine_.SetScanLogFolder(secondScan.path());
+  reports = ScanReports{{}, STOP_BY_USER};
+  EXPECT_EQ(engine_.Scan(), STOP_BY_USER);
+  EXPECT_EQ(reports.percents, std::vector<int32_t>{50});
+  std::vector<FoundItemRecord> root;
+  ASSERT_EQ(engine_.ListChildren(nullptr, 0, root), kSuccess);
+  EXPECT_FALSE(root.empty()) << "what the first batch found stays";
+  for (const FoundItemRecord& r : root) EXPECT_EQ(+r.isFolder, 0) << "the folder pass did not run";
+}
+
 struct CopyReports {
   std::vector<std::pair<int32_t, int32_t>> calls;  // percent, result
   static int32_t Record(void* user, int32_t percent, int32_t, int32_t result, const char*) {
