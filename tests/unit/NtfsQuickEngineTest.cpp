@@ -96,6 +96,12 @@ class NtfsQuickEngineTest : public ::testing::Test {
                      .NonResidentData(EncodeRuns({{1, 370}}), 0, 2));
     v.Record(43, Entry(43, kDeletedFile, 5, "doc.pdf").NonResidentData(EncodeRuns({{1, 300}}), 1000));
     v.Record(44, Entry(44, kDeletedFile, 5, "broken.pdf").NonResidentData(EncodeRuns({{2, 5000}}), 1500));
+    // Its content is checked against the listed name's type, not the DOS name's.
+    v.Record(45, NtfsRecordBuilder(45)
+                     .Flags(kDeletedFile)
+                     .FileName(5, U16("ARCHIV~1.GZI"), 2)
+                     .FileName(5, U16("archive.gzip"), 1)
+                     .ResidentData(Text("no gzip here")));
     // A parent record now holding another file's extension (no $FILE_NAME).
     v.Record(41, NtfsRecordBuilder(41).Flags(kLiveFile).NonResidentData(EncodeRuns({{1, 350}}), 1024, 4));
     v.Record(42, Entry(42, kDeletedFile, 41, "under extension.txt").ResidentData(Text("e")));
@@ -143,9 +149,9 @@ class NtfsQuickEngineTest : public ::testing::Test {
 
 TEST_F(NtfsQuickEngineTest, ListsDeletedFilesUnderTheFoldersOnTheirChains) {
   ASSERT_EQ(engine_.Scan(), kSuccess);
-  EXPECT_EQ(Names(nullptr, 0),
-            (std::vector<std::string>{"broken.pdf", "doc.pdf", "empty.txt", "long name.txt", "x.unknownext",
-                                      "zero.bin", "Docs", "LostFolder26", "LostFolder40", "LostFolder41"}))
+  EXPECT_EQ(Names(nullptr, 0), (std::vector<std::string>{"archive.gzip", "broken.pdf", "doc.pdf", "empty.txt",
+                                                         "long name.txt", "x.unknownext", "zero.bin", "Docs",
+                                                         "LostFolder26", "LostFolder40", "LostFolder41"}))
       << "a damaged photo is left out; live files and a deleted folder without deleted files are not listed";
   const FoundItemRecord docs = Child(nullptr, 0, "Docs");
   EXPECT_EQ(Names(&docs, 1), std::vector<std::string>{"Old"});
@@ -164,9 +170,9 @@ TEST_F(NtfsQuickEngineTest, ListsDeletedFilesUnderTheFoldersOnTheirChains) {
   EXPECT_EQ(engine_.AncestorFolderList(), (std::vector<uint32_t>{21, 20, 26, 40, 41}));
   uint32_t files = 0;
   EXPECT_EQ(engine_.CountFiles(nullptr, 0, files), kSuccess);
-  EXPECT_EQ(files, 15u);
-  EXPECT_EQ(engine_.GetFoundCount(), 20u) << "15 files and 5 folders, each once";
-  EXPECT_EQ(Listed().size(), 20u);
+  EXPECT_EQ(files, 16u);
+  EXPECT_EQ(engine_.GetFoundCount(), 21u) << "16 files and 5 folders, each once";
+  EXPECT_EQ(Listed().size(), 21u);
   std::string path;
   const FoundItemRecord a = Child(&old, 2, "a.txt");
   EXPECT_EQ(engine_.GetFolderPath(&a, path), kSuccess);
@@ -195,6 +201,7 @@ TEST_F(NtfsQuickEngineTest, FillsRecordsFromTheChosenNameAndTheRecord) {
   EXPECT_EQ(+listed.at("empty.txt").isIntact, 0) << "no resident bytes";
   EXPECT_EQ(+listed.at("x.unknownext").isIntact, 1) << "no signature known";
   EXPECT_EQ(+listed.at("photo.jpg").isIntact, 0) << "first sector is no picture";
+  EXPECT_EQ(+listed.at("archive.gzip").isIntact, 0) << "checked as gzip, not as the DOS name's unknown type";
   EXPECT_EQ(std::filesystem::path(engine_.scanLog()->MainPath()).filename().string().rfind("Fast_2048_", 0),
             0u);
   EXPECT_EQ(ScanLog::MakeName("Fast_", 2048, 2024, 3, 5, 9, 7), "Fast_2048_2024359 7");
