@@ -128,7 +128,7 @@ class CProfessionalNtfsRecovery final : public IFileRecoveryParse {
   // Learns the cluster size from a record's non-resident $DATA (allocated
   // size over its clusters): 0, or 87 when it is no usable FILE record.
   Result EstimateClusterSize(std::span<uint8_t> record);
-  MftPlacement LocateOwningMft(uint64_t sector, uint32_t number, int32_t estimate) const;
+  MftPlacement LocateOwningMft(uint64_t sector, uint32_t number, int32_t estimate);
 
   int32_t sectorsPerClusterEstimate() const { return estimate_; }
   const MftCandidateMap& MftCandidates() const { return mftCandidates_; }
@@ -186,6 +186,7 @@ class CProfessionalNtfsRecovery final : public IFileRecoveryParse {
   MftCandidateMap mftCandidates_;
   std::vector<FolderCandidate> folderCandidates_;
   std::unordered_set<uint32_t> candidateNumbers_;
+  SharedRuns lastStandIn_;
   // What each folder record read during the sweep said, by sector: every
   // file below a folder walks the same chain, so each is read once.
   std::unordered_map<uint64_t, FolderLink> links_;

@@ -195,10 +195,20 @@ Result CProfessionalNtfsRecovery::EstimateClusterSize(std::span<uint8_t> bytes) 
   return kSuccess;
 }
 
-MftPlacement CProfessionalNtfsRecovery::LocateOwningMft(uint64_t sector, uint32_t number,
-                                                        int32_t estimate) const {
-  return kestrova::LocateOwningMft(mftCandidates_, sector, number, estimate, geometry_.sectorsPerRecord,
-                                   geometry_.partitionStart);
+MftPlacement CProfessionalNtfsRecovery::LocateOwningMft(uint64_t sector, uint32_t number, int32_t estimate) {
+  MftPlacement placement = kestrova::LocateOwningMft(mftCandidates_, sector, number, estimate,
+                                                     geometry_.sectorsPerRecord, geometry_.partitionStart);
+  // Records of one contiguous $MFT all get the same stand-in: they share it,
+  // so the folder candidates above them do not each hold a copy.
+  const std::vector<NtfsRun>& runs = *placement.runs;
+  const bool standIn = runs.size() == 1 && runs.front().length == 0;
+  if (!standIn) return placement;
+  if (lastStandIn_ && lastStandIn_->front().delta == runs.front().delta) {
+    placement.runs = lastStandIn_;
+  } else {
+    lastStandIn_ = placement.runs;
+  }
+  return placement;
 }
 
 Result CProfessionalNtfsRecovery::ListFolderCandidates() {
