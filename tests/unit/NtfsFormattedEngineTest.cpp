@@ -208,7 +208,8 @@ class NtfsFormattedVolumeTest : public ::testing::Test {
     v.Record(50, Entry(50, kDeletedFolder, 5, "Projects"));
     report_ = Pattern(3000, 9);
     v.Clusters(310, Padded(report_, 3072));
-    v.Record(40, Entry(40, kDeletedFile, 20, "report.bin").NonResidentData(EncodeRuns({{3, 310}}), 3000, 0, 0x80, 3072));
+    v.Record(40, Entry(40, kDeletedFile, 20, "report.bin")
+                     .NonResidentData(EncodeRuns({{3, 310}}), 3000, 0, 0x80, 3072));
     v.Record(41, Entry(41, kLiveFile, 20, "live.txt").ResidentData(Text("live")));
     v.Record(44, Entry(44, kDeletedFile, 20, "../../escape.txt").ResidentData(Text("x")));
     v.Record(26, Entry(26, kLiveFile, 5, "reused.dat").ResidentData(Text("r")));
