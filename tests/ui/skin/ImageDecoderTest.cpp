@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -26,13 +27,30 @@ Bytes SkinFile(const std::string& name) {
   return out;
 }
 
-// A PNG signature and header chunk announcing `width` x `height` RGBA pixels.
-Bytes PngHeader(uint32_t width, uint32_t height) {
-  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-  for (uint32_t v : {width, height}) {
-    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<uint8_t>(v >> shift));
-  }
-  png.insert(png.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});
+void PutU32be(Bytes& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+// One PNG chunk with a correct checksum.
+void PutChunk(Bytes& png, const char* type, const Bytes& data) {
+  PutU32be(png, static_cast<uint32_t>(data.size()));
+  const size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  PutU32be(png, static_cast<uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
+}
+
+// A well-formed PNG announcing `width` x `height` RGBA pixels, with `data`
+// as its only image data chunk.
+Bytes Png(uint32_t width, uint32_t height, const Bytes& data = {0x78, 0x9C, 0x03, 0x00}) {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes header;
+  PutU32be(header, width);
+  PutU32be(header, height);
+  header.insert(header.end(), {8, 6, 0, 0, 0});
+  PutChunk(png, "IHDR", header);
+  PutChunk(png, "IDAT", data);
+  PutChunk(png, "IEND", {});
   return png;
 }
 
@@ -70,9 +88,11 @@ TEST(ImageDecoder, DamagedImagesGiveAnError) {
       {"cut after the header", Bytes(good.begin(), good.begin() + 40)},
       {"cut in half", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2))},
       {"compressed data scrambled", flipped},
-      {"header announces 100000 x 100000 pixels", PngHeader(100000, 100000)},
-      {"header announces 5000 x 1 pixels", PngHeader(5000, 1)},
-      {"header announces zero width", PngHeader(0, 16)},
+      {"header announces 100000 x 100000 pixels", Png(100000, 100000)},
+      {"header announces 5000 x 1 pixels", Png(5000, 1)},
+      {"header announces zero width", Png(0, 16)},
+      {"empty image data chunk", Png(1, 1, {})},
+      {"pixel data missing", Png(2, 2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
