@@ -63,7 +63,8 @@ Result CollectTree(IFileRecoveryParse& engine, QuickScan& out) {
       continue;
     }
     ++out.folders;
-    if (!expanded.insert({e.record.firstUnit, e.depth}).second) continue;
+    const int32_t firstUnit = e.record.firstUnit;  // a copy: the record is packed
+    if (!expanded.insert({firstUnit, e.depth}).second) continue;
     children.clear();
     if (engine.ListChildren(&e.record, e.depth, children) != kSuccess) continue;
     push(children, e.path, e.depth + 1, e.deleted);

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers for the FAT engine tests: scan an image into a private scan
 // folder, walk the result tree by paths, read fixture manifests, hash files.
+// Record fields are packed: assertions compare copies (unary +), because a
+// reference to a packed field may be misaligned.
 #include <gtest/gtest.h>
 
 #include <cstdio>

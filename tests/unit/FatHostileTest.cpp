@@ -95,7 +95,7 @@ const HostileCase kCases[] = {
      [](ScannedVolume& v) { EXPECT_TRUE(v.Files().count("/!one.bin")); }},
     {"a size of 4 GiB on a 63 KiB volume", [](FatTestImage& im) { PutU32le(im.Slot(2, 1) + 28, 0xFFFFFFFF); },
      [](ScannedVolume& v) {
-       ASSERT_EQ(v.At("/!one.bin").fileSize, 0xFFFFFFFFu);
+       ASSERT_EQ(+v.At("/!one.bin").fileSize, 0xFFFFFFFFu);
        const auto [r, size] = CopyOut(v, "/!one.bin");
        EXPECT_EQ(r, kErrorHandleEof);
        EXPECT_LE(size, kVolumeBytes);
@@ -120,7 +120,7 @@ const HostileCase kCases[] = {
        PutU16le(im.Slot(2, 1) + 26, 0xFFF0);
      },
      [](ScannedVolume& v) {
-       EXPECT_EQ(v.At("/!one.bin").isIntact, 1);
+       EXPECT_EQ(+v.At("/!one.bin").isIntact, 1);
        EXPECT_EQ(CopyOut(v, "/!one.bin").first, kErrorReadFault);
      }},
     {"folder entries pointing outside the data area",

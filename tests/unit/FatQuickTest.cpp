@@ -59,16 +59,16 @@ TEST_P(FatQuickScan, ListsExactlyTheDeletedFilesWithTheirFolders) {
   for (const ManifestLine& m : ReadManifest(image + ".manifest")) {
     if (!v->Has(m.path)) continue;
     const FoundItemRecord& r = v->At(m.path);
-    EXPECT_EQ(r.fileSize, m.size) << m.path;
-    EXPECT_EQ(r.isIntact, m.kind == "reused" ? 0 : 1) << m.path;
-    EXPECT_EQ(r.engineKind, 1);
-    EXPECT_EQ(r.driveLetter, 7);
-    EXPECT_NE(r.writeTime, 0u) << m.path;
+    EXPECT_EQ(+r.fileSize, m.size) << m.path;
+    EXPECT_EQ(+r.isIntact, m.kind == "reused" ? 0 : 1) << m.path;
+    EXPECT_EQ(+r.engineKind, 1);
+    EXPECT_EQ(+r.driveLetter, 7);
+    EXPECT_NE(+r.writeTime, 0u) << m.path;
   }
-  EXPECT_EQ(v->At("/!rash/").isDeleted, 1);
-  EXPECT_EQ(v->At("/!rash/!nner/").isDeleted, 1);
-  EXPECT_EQ(v->At("/live/").isDeleted, 0);
-  EXPECT_EQ(v->At("/live/sub/").isDeleted, 0);
+  EXPECT_EQ(+v->At("/!rash/").isDeleted, 1);
+  EXPECT_EQ(+v->At("/!rash/!nner/").isDeleted, 1);
+  EXPECT_EQ(+v->At("/live/").isDeleted, 0);
+  EXPECT_EQ(+v->At("/live/sub/").isDeleted, 0);
 }
 
 // Contiguous deleted files come back byte for byte; the copy goes through
@@ -121,7 +121,7 @@ TEST(FatQuickScanReuse, DamagedPhotoIsHiddenDamagedDocumentIsListed) {
   ASSERT_EQ(v->scanResult, kSuccess);
   EXPECT_FALSE(v->Has("/reuse/!hoto.jpg"));
   ASSERT_TRUE(v->Has("/reuse/!eport.pdf"));
-  EXPECT_EQ(v->At("/reuse/!eport.pdf").isIntact, 0);
+  EXPECT_EQ(+v->At("/reuse/!eport.pdf").isIntact, 0);
 
   uint32_t count = 0;
   ASSERT_EQ(v->engine->CountFiles(&v->At("/reuse/"), v->depthOf.at("/reuse/"), count), kSuccess);
@@ -143,10 +143,10 @@ TEST(FatQuickScanHighWord, ClearedHighWordsAreFoundAgain) {
   const auto v = ScanImage(image);
   ASSERT_EQ(v->scanResult, kSuccess);
   ASSERT_TRUE(v->Has("/!igh.jpg"));
-  EXPECT_GT(v->At("/!igh.jpg").firstUnit, 0xFFFF);
-  EXPECT_EQ(v->At("/!igh.jpg").isIntact, 1);
+  EXPECT_GT(+v->At("/!igh.jpg").firstUnit, 0xFFFF);
+  EXPECT_EQ(+v->At("/!igh.jpg").isIntact, 1);
   ASSERT_TRUE(v->Has("/!ighdir/"));
-  EXPECT_GT(v->At("/!ighdir/").firstUnit, 0xFFFF);
+  EXPECT_GT(+v->At("/!ighdir/").firstUnit, 0xFFFF);
   EXPECT_TRUE(v->Has("/!ighdir/!nside.txt"));
 }
 
@@ -246,12 +246,10 @@ TEST(FatQuickScanPreview, PicturesGoToTheTemporaryJpegOfTheWorkingFolder) {
     }
 }
 
-// The factory builds this engine for FAT images, and no engine for a deep
-// scan until the deep-scan engine exists.
+// The factory builds this engine for FAT images when no deep scan is asked for.
 TEST(FatQuickScanFactory, BuildsTheQuickEngineForFat) {
   KESTROVA_REQUIRE_FIXTURE(image, "fat16-deleted.img");
   EXPECT_NE(dynamic_cast<CFastFatRecovery*>(CreateEngineForImage(image, 0, false).get()), nullptr);
-  EXPECT_EQ(CreateEngineForImage(image, 0, true), nullptr);
 }
 
 // Free space as the deep scan sweeps it agrees with the FAT, cluster by

@@ -72,7 +72,8 @@ Result ExtractRecordForPreview(FatVolume& volume, const FoundItemRecord& record,
     }
     tempPath = temp;
   }
-  PreviewSink sink{temp.empty() ? nullptr : &file, buffer, std::min<uint64_t>(record.fileSize, capacity)};
+  const uint64_t size = record.fileSize;  // a copy: the record is packed
+  PreviewSink sink{temp.empty() ? nullptr : &file, buffer, std::min<uint64_t>(size, capacity)};
   const Result result = ExtractChunks(reader, sink, progress);
   file.Close();
   if (result != kSuccess && !temp.empty()) {
