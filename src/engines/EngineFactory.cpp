@@ -1,5 +1,6 @@
 #include "engines/EngineFactory.h"
 
+#include "engines/deep/CProfessionalRecovery.h"
 #include "engines/fat/CFastExtRecovery.h"
 #include "engines/fat/CFastFatRecovery.h"
 #include "engines/ntfs/CFastNtfsRecovery.h"
@@ -24,11 +25,11 @@ Result ReadBootAreaAt(platform::FileHandle& file, uint64_t byteOffset, BootArea&
   return kSuccess;
 }
 
-// The engine of a classified file system; null when none applies. Engines
-// are added here as they exist. A deep scan gets no engine until the deep
-// scan orchestrator is built.
+// The engine of a classified file system; null when none applies. A deep
+// scan gets the orchestrator whatever the file system, also an unrecognised
+// one: its sweep needs no file system.
 std::unique_ptr<IFileRecoveryParse> BuildEngine(FileSystemClass fileSystem, bool deep) {
-  if (deep) return nullptr;
+  if (deep) return std::make_unique<CProfessionalRecovery>();
   if (fileSystem == FileSystemClass::Ntfs) return std::make_unique<CFastNtfsRecovery>();
   if (fileSystem == FileSystemClass::Fat) return std::make_unique<CFastFatRecovery>();
   if (fileSystem == FileSystemClass::Ext) return std::make_unique<CFastExtRecovery>();

@@ -1,0 +1,273 @@
+// The deep scan over fixture images: progress ranges, a cancel followed by a
+// resume, merged searches, and a sweep of random data.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/ScanResumeIndex.h"
+#include "core/Text.h"
+#include "engines/EngineFactory.h"
+#include "engines/deep/CProfessionalRecovery.h"
+#include "unit/TestSupport.h"
+
+namespace kestrova {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgressLog {
+  std::vector<int32_t> shown;  // progress x weight / 100 as a front shows it
+  std::vector<int32_t> weights;
+  std::vector<uint64_t> done;
+  int32_t lastWeight = 0;
+  int calls = 0;
+  int stopAfter = -1;  // answer STOP_BY_USER at this call of the sweep
+  int sweepCalls = 0;
+};
+
+int32_t RecordProgress(void* user, int32_t progress, int32_t weight, int32_t, uint64_t done, uint64_t,
+                       uint64_t) {
+  auto* log = static_cast<ProgressLog*>(user);
+  log->shown.push_back(progress * weight / 100);
+  log->lastWeight = weight;
+  log->weights.push_back(weight);
+  log->done.push_back(done);
+  ++log->calls;
+  if (weight == 90 && ++log->sweepCalls == log->stopAfter) return STOP_BY_USER;
+  return 0;
+}
+
+// What a finished scan left in its folder: per log kind, the records of its
+// main file (sorted, so that the order of work does not matter) and its
+// relation text.
+struct ScanContents {
+  std::map<std::string, std::vector<std::string>> records;
+  std::map<std::string, std::string> relations;
+};
+
+std::string KindOf(const std::string& name) {
+  for (const char* prefix : {"Fast_", "Pro_Fat_", "Pro_Ntfs_", "File_Type_"})
+    if (name.rfind(prefix, 0) == 0) return prefix;
+  return {};
+}
+
+ScanContents ReadScanFolder(const std::string& folder) {
+  ScanContents out;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    const std::string kind = KindOf(name);
+    if (kind.empty()) continue;
+    const std::vector<uint8_t> bytes = test::ReadWholeFile(entry.path().string());
+    if (name.size() > 9 && name.compare(name.size() - 9, 9, "_Relation") == 0) {
+      out.relations[kind].assign(bytes.begin(), bytes.end());
+    } else if (name.find("_DirInfo") == std::string::npos) {
+      auto& list = out.records[kind];
+      for (size_t at = 0; at + kFoundItemRecordSize <= bytes.size(); at += kFoundItemRecordSize)
+        list.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(at + kFoundItemRecordSize));
+      std::sort(list.begin(), list.end());
+    }
+  }
+  return out;
+}
+
+// One deep scan of an image with its own working folder.
+struct DeepRun {
+  explicit DeepRun(const std::string& home) : index(home) {}
+  Result Scan(const std::string& image, ProgressLog* progress, bool* resumed = nullptr) {
+    engine = std::make_unique<CProfessionalRecovery>();
+    engine->SetResumeIndex(&index);
+    engine->OpenImageSource(image, 'I');
+    if (resumed != nullptr) *resumed = engine->ResumeFlag();
+    engine->SetCallbacks(progress != nullptr ? &RecordProgress : nullptr, nullptr, progress, 100);
+    return engine->Scan();
+  }
+  ScanResumeIndex index;
+  std::unique_ptr<CProfessionalRecovery> engine;
+};
+
+TEST(DeepScan, ProgressRunsThroughTheQuickPhaseThenTheSweepThenEnds) {
+  KESTROVA_REQUIRE_FIXTURE(image, "fat16-deleted.img");
+  test::TempDir home;
+  DeepRun run(home.path());
+  ProgressLog progress;
+  ASSERT_EQ(run.Scan(image, &progress), kSuccess);
+  ASSERT_GT(progress.calls, 3);
+  EXPECT_EQ(progress.shown.back(), 100);
+  EXPECT_EQ(progress.lastWeight, 100);
+  bool sweepSeen = false;
+  for (size_t i = 0; i + 1 < progress.shown.size(); ++i) {
+    const int32_t shown = progress.shown[i];
+    // The quick engine reports with weight 9, the sweep with 90.
+    const bool sweep = progress.weights[i] == 90;
+    EXPECT_TRUE(sweep || progress.weights[i] == 9) << progress.weights[i];
+    EXPECT_FALSE(sweepSeen && !sweep) << "quick report after the sweep began, at " << i;
+    sweepSeen = sweepSeen || sweep;
+    EXPECT_GE(shown, sweep ? 9 : 0) << i;
+    EXPECT_LE(shown, sweep ? 99 : 9) << i;
+    if (i > 0) {
+      EXPECT_GE(shown, progress.shown[i - 1]) << "progress went back at report " << i;
+    }
+  }
+  EXPECT_TRUE(sweepSeen);
+}
+
+// A cancelled scan saves its place; scanning the same image again resumes
+// there and ends with exactly what one uninterrupted scan finds.
+class DeepScanResume : public ::testing::TestWithParam<std::pair<const char*, int>> {};
+
+TEST_P(DeepScanResume, CancelThenResumeEqualsOneWholeScan) {
+  const auto [name, stopAfter] = GetParam();
+  KESTROVA_REQUIRE_FIXTURE(image, name);
+  test::TempDir wholeHome;
+  DeepRun whole(wholeHome.path());
+  ProgressLog wholeProgress;
+  ASSERT_EQ(whole.Scan(image, &wholeProgress), kSuccess);
+  const std::string wholeFolder = whole.engine->ScanFolder();
+  const uint64_t wholeFound = whole.engine->GetFoundCount();
+  whole.engine.reset();
+
+  test::TempDir home;
+  DeepRun part(home.path());
+  ProgressLog stopping;
+  stopping.stopAfter = stopAfter;
+  ASSERT_EQ(part.Scan(image, &stopping), STOP_BY_USER);
+  part.engine.reset();
+
+  ProgressLog rest;
+  bool resumed = false;
+  ASSERT_EQ(part.Scan(image, &rest, &resumed), kSuccess);
+  EXPECT_TRUE(resumed);
+  // The first report of the resumed sweep carries the progress made before.
+  const auto firstSweep = std::find(rest.weights.begin(), rest.weights.end(), 90);
+  ASSERT_NE(firstSweep, rest.weights.end());
+  const auto at = static_cast<size_t>(firstSweep - rest.weights.begin());
+  const auto wholeFirst =
+      static_cast<size_t>(std::find(wholeProgress.weights.begin(), wholeProgress.weights.end(), 90) -
+                          wholeProgress.weights.begin());
+  ASSERT_LT(wholeFirst, wholeProgress.done.size());
+  EXPECT_GT(rest.done[at], wholeProgress.done[wholeFirst]);
+  const std::string folder = part.engine->ScanFolder();
+  part.engine.reset();
+
+  const ScanContents expected = ReadScanFolder(wholeFolder);
+  const ScanContents actual = ReadScanFolder(folder);
+  EXPECT_GT(wholeFound, 0u);
+  for (const auto& [kind, records] : expected.records) {
+    ASSERT_TRUE(actual.records.count(kind)) << kind;
+    EXPECT_EQ(actual.records.at(kind).size(), records.size()) << kind;
+    EXPECT_TRUE(actual.records.at(kind) == records) << kind << ": records differ";
+  }
+  EXPECT_EQ(actual.relations, expected.relations);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, DeepScanResume,
+                         ::testing::Values(std::pair{"carve-512.img", 2},
+                                           std::pair{"ntfs-formatted.img", 100},
+                                           std::pair{"fat32-reformat-same.img", 300}));
+
+TEST(DeepScan, MergedSearchDropsCarvedCopiesOfFilesTheFileSystemNames) {
+  KESTROVA_REQUIRE_FIXTURE(image, "deep-fat16.img");
+  test::TempDir home;
+  DeepRun run(home.path());
+  ASSERT_EQ(run.Scan(image, nullptr), kSuccess);
+  std::vector<FoundItemRecord> merged;
+  EXPECT_EQ(run.engine->Search("*.jpg|*.png|*.pdf|*.gif", merged), 0);
+
+  // The carving log on its own holds copies of named files at their sectors.
+  std::vector<FoundItemRecord> carved;
+  for (const auto& entry : fs::directory_iterator(run.engine->ScanFolder())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("File_Type_", 0) != 0 || name.find("_Relation") != std::string::npos ||
+        name.find("_DirInfo") != std::string::npos)
+      continue;
+    const std::vector<uint8_t> bytes = test::ReadWholeFile(entry.path().string());
+    for (size_t at = 0; at + kFoundItemRecordSize <= bytes.size(); at += kFoundItemRecordSize)
+      carved.push_back(RecordFromBytes(bytes.data() + at));
+  }
+  std::map<uint64_t, std::string> named;  // first sector -> extension, of file-system records
+  size_t carvedKept = 0;
+  for (const FoundItemRecord& r : merged) {
+    if (r.engineKind == static_cast<int32_t>(EngineKind::FileType)) {
+      ++carvedKept;
+      continue;
+    }
+    ASSERT_GT(r.clusterBytes, 0);
+    const uint64_t sector = r.dataStartSector + static_cast<uint64_t>(r.clusterBytes) / 512 *
+                                                    (static_cast<uint32_t>(r.firstUnit) - 2ull);
+    named[sector] = ToLowerAscii(ExtensionOf(r.Name()));
+  }
+  ASSERT_FALSE(named.empty());
+  size_t duplicates = 0;
+  for (const FoundItemRecord& c : carved) {
+    const auto it = named.find(c.entrySector);
+    if (it != named.end() && it->second == ToLowerAscii(ExtensionOf(c.Name()))) ++duplicates;
+  }
+  EXPECT_EQ(duplicates, 3u) << "the three deleted samples are carved where the file system names them";
+  for (const FoundItemRecord& r : merged) {
+    if (r.engineKind != static_cast<int32_t>(EngineKind::FileType)) continue;
+    const auto it = named.find(r.entrySector);
+    EXPECT_FALSE(it != named.end() && it->second == ToLowerAscii(ExtensionOf(r.Name())))
+        << "carved duplicate kept: " << r.Name();
+  }
+  EXPECT_LE(carvedKept + duplicates, carved.size());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kRandomBytes = 16ull << 20;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr uint64_t kRandomBytes = 16ull << 20;
+#else
+constexpr uint64_t kRandomBytes = 64ull << 20;
+#endif
+#else
+constexpr uint64_t kRandomBytes = 64ull << 20;
+#endif
+
+long PeakKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Random data has no file system: the factory still builds the deep scan,
+// which sweeps it all and ends in bounded memory.
+TEST(DeepScan, SweepsRandomDataToTheEndInBoundedMemory) {
+  test::TempDir home;
+  const std::string image = home / "random.img";
+  {
+    std::mt19937_64 random(20261212);
+    std::vector<uint8_t> chunk(1 << 20);
+    std::ofstream out(image, std::ios::binary);
+    for (uint64_t done = 0; done < kRandomBytes; done += chunk.size()) {
+      for (size_t i = 0; i < chunk.size(); i += 8) {
+        const uint64_t v = random();
+        std::memcpy(chunk.data() + i, &v, 8);
+      }
+      out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+    }
+  }
+  EXPECT_NE(dynamic_cast<CProfessionalRecovery*>(CreateEngineForImage(image, 0, true).get()), nullptr);
+
+  const long before = PeakKiB();
+  DeepRun run(home / "work");
+  ProgressLog progress;
+  ASSERT_EQ(run.Scan(image, &progress), kSuccess);
+  EXPECT_EQ(run.engine->QuickEngine(), nullptr);
+  EXPECT_EQ(run.engine->TotalSectors(), kRandomBytes / 512);
+  EXPECT_EQ(progress.shown.back(), 100);
+  EXPECT_LT(PeakKiB() - before, 256 * 1024) << "KiB of peak growth";
+}
+
+}  // namespace
+}  // namespace kestrova
