@@ -97,7 +97,8 @@ class CarveFixtureTest : public ::testing::TestWithParam<int32_t> {
     std::vector<FoundItemRecord> records;
     ASSERT_EQ(engine_.ListChildren(nullptr, 0, records), kSuccess);
     ASSERT_EQ(records.size(), files);
-    for (const FoundItemRecord& r : records) found_[r.entrySector] = {r, skips[r.entrySector]};
+    for (const FoundItemRecord& r : records)
+      found_[uint64_t{r.entrySector}] = {r, skips[uint64_t{r.entrySector}]};
   }
 
   std::string image_;
@@ -121,12 +122,12 @@ TEST_P(CarveFixtureTest, FindsEveryStartWithItsTypeAndSize) {
     ASSERT_NE(it, found_.end());
     const FoundItemRecord& r = it->second.record;
     EXPECT_EQ(r.Name(), std::to_string(e.sector) + "." + e.extension);
-    EXPECT_EQ(r.fileSize, e.size);
-    EXPECT_EQ(r.engineKind, 4);
-    EXPECT_EQ(r.isIntact, 1);
-    EXPECT_EQ(r.clusterBytes, -1);
-    EXPECT_EQ(r.driveLetter, 7);
-    EXPECT_EQ(r.firstUnit, 0);
+    EXPECT_EQ(+r.fileSize, e.size);
+    EXPECT_EQ(+r.engineKind, 4);
+    EXPECT_EQ(+r.isIntact, 1);
+    EXPECT_EQ(+r.clusterBytes, -1);
+    EXPECT_EQ(+r.driveLetter, 7);
+    EXPECT_EQ(+r.firstUnit, 0);
   }
   for (const auto& [sector, carved] : found_)
     EXPECT_TRUE(carvedStarts.count(sector)) << "unexpected " << carved.record.Name();

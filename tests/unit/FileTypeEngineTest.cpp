@@ -71,17 +71,17 @@ TEST_F(FileTypeEngine, RecordsACarvedFileAndSkipsWhatItMeasured) {
   ASSERT_EQ(records.size(), 2u);
   const FoundItemRecord& jpeg = records[0];
   EXPECT_EQ(jpeg.Name(), "100.jpg");
-  EXPECT_EQ(jpeg.fileSize, kJpegSize);
-  EXPECT_EQ(jpeg.entrySector, kJpegSector);
-  EXPECT_EQ(jpeg.recordIndex, 1);
-  EXPECT_EQ(jpeg.driveLetter, 3);
-  EXPECT_EQ(jpeg.engineKind, 4);
-  EXPECT_EQ(jpeg.isFolder, 0);
-  EXPECT_EQ(jpeg.isIntact, 1);
-  EXPECT_EQ(jpeg.clusterBytes, -1);
-  EXPECT_EQ(jpeg.partitionStartSector, 0u);
+  EXPECT_EQ(+jpeg.fileSize, kJpegSize);
+  EXPECT_EQ(+jpeg.entrySector, kJpegSector);
+  EXPECT_EQ(+jpeg.recordIndex, 1);
+  EXPECT_EQ(+jpeg.driveLetter, 3);
+  EXPECT_EQ(+jpeg.engineKind, 4);
+  EXPECT_EQ(+jpeg.isFolder, 0);
+  EXPECT_EQ(+jpeg.isIntact, 1);
+  EXPECT_EQ(+jpeg.clusterBytes, -1);
+  EXPECT_EQ(+jpeg.partitionStartSector, 0u);
   EXPECT_EQ(records[1].Name(), "200.wav");
-  EXPECT_EQ(records[1].fileSize, 0x1008u);
+  EXPECT_EQ(+records[1].fileSize, 0x1008u);
   EXPECT_NE(engine_.Log()->MainPath().find("/File_Type_0_"), std::string::npos);
 }
 
@@ -182,7 +182,7 @@ TEST_F(FileTypeEngine, ResumedScanAddsToTheSavedLog) {
   EXPECT_EQ(engine_.GetFoundCount(), 1u) << "counts what this run found";
   const std::vector<FoundItemRecord> records = Listed();
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[1].recordIndex, 2);
+  EXPECT_EQ(+records[1].recordIndex, 2);
 }
 
 TEST_F(FileTypeEngine, WithoutAScanLogNothingIsRecordedOrFound) {

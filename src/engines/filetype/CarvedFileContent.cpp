@@ -104,7 +104,7 @@ Result ExtractCarvedFile(SectorSource& source, int32_t sectorSize, const FoundIt
     }
     tempPath = temp;
   }
-  const uint64_t size = temp.empty() ? std::min(record.fileSize, capacity) : record.fileSize;
+  const uint64_t size = temp.empty() ? std::min(uint64_t{record.fileSize}, capacity) : record.fileSize;
   CarvedFileReader reader(source, sectorSize, record.entrySector, size);
   Result result = kSuccess;
   uint64_t copied = 0;
