@@ -15,6 +15,7 @@ void RegisterCommands(CLI::App& app) {
   RegisterImageCommand(app);
   RegisterScanCommand(app);
   RegisterRecoverCommand(app);
+  RegisterScansCommand(app);
 }
 
 }  // namespace kestrova::cli

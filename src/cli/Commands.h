@@ -14,5 +14,6 @@ void RegisterListCommand(CLI::App& app);
 void RegisterImageCommand(CLI::App& app);
 void RegisterScanCommand(CLI::App& app);
 void RegisterRecoverCommand(CLI::App& app);
+void RegisterScansCommand(CLI::App& app);
 
 }  // namespace kestrova::cli

@@ -4,11 +4,15 @@
 
 #include <cstdio>
 #include <ctime>
+#include <iostream>
 #include <set>
+#include <tuple>
 #include <utility>
 
+#include "app/LanguageStrings.h"
 #include "app/ScanResumeIndex.h"
 #include "engines/EngineFactory.h"
+#include "engines/deep/CProfessionalRecovery.h"
 #include "sources/SourceSpec.h"
 
 namespace kestrova::cli {
@@ -21,15 +25,15 @@ int32_t PrintScanProgress(void*, int32_t progress, int32_t weight, int32_t, uint
   return 0;
 }
 
-Result OpenEngine(const SourceSpec& spec, QuickScan& out) {
+Result OpenEngine(const SourceSpec& spec, bool deep, QuickScan& out) {
   BootArea area;
   const Result r = spec.isImage ? ReadImageBootArea(spec.imagePath, area)
                                 : ReadPartitionBootArea(spec.disk, spec.firstSector, area);
   if (r != kSuccess) return r;
   out.fileSystem = FileSystemClassName(area.fileSystem);
   out.engine = spec.isImage
-                   ? CreateEngineForImage(spec.imagePath, 0, false)
-                   : CreateEngineForPartition(spec.disk, spec.firstSector, spec.sectorCount, 0, false);
+                   ? CreateEngineForImage(spec.imagePath, 0, deep)
+                   : CreateEngineForPartition(spec.disk, spec.firstSector, spec.sectorCount, 0, deep);
   // No quick engine reads this file system.
   return out.engine != nullptr ? kSuccess : kErrorNotSupported;
 }
@@ -53,7 +57,7 @@ Result CollectTree(IFileRecoveryParse& engine, QuickScan& out) {
     }
   };
   push(children, "/", 1, false);
-  std::set<std::pair<int32_t, int32_t>> expanded;
+  std::set<std::tuple<int32_t, int32_t, int32_t>> expanded;
   while (!stack.empty()) {
     FoundEntry e = std::move(stack.back());
     stack.pop_back();
@@ -63,8 +67,10 @@ Result CollectTree(IFileRecoveryParse& engine, QuickScan& out) {
       continue;
     }
     ++out.folders;
-    const int32_t firstUnit = e.record.firstUnit;  // a copy: the record is packed
-    if (!expanded.insert({firstUnit, e.depth}).second) continue;
+    // Copies: the record is packed. Engines number their folders apart.
+    const int32_t kind = e.record.engineKind;
+    const int32_t firstUnit = e.record.firstUnit;
+    if (!expanded.insert(std::make_tuple(kind, firstUnit, e.depth)).second) continue;
     children.clear();
     if (engine.ListChildren(&e.record, e.depth, children) != kSuccess) continue;
     push(children, e.path, e.depth + 1, e.deleted);
@@ -75,13 +81,42 @@ Result CollectTree(IFileRecoveryParse& engine, QuickScan& out) {
   return kSuccess;
 }
 
+// Settles a saved deep scan of the source before the scan begins.
+void SettleSavedScan(CProfessionalRecovery& deep, SavedScan saved) {
+  if (!deep.ResumeFlag()) return;
+  bool resume = saved == SavedScan::Resume;
+  if (saved == SavedScan::Ask) {
+    if (::isatty(STDIN_FILENO) != 0 && ::isatty(STDERR_FILENO) != 0) {
+      std::fprintf(stderr, "%s [y/n] ", LanguageStrings::Instance().Message("MSG1206").c_str());
+      std::fflush(stderr);
+      std::string answer;
+      std::getline(std::cin, answer);
+      resume = !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+    } else {
+      std::fprintf(stderr,
+                   "kestrova: a saved scan of this source was found; starting over "
+                   "(--resume continues it, --restart starts over without this note)\n");
+    }
+  }
+  if (resume) return;
+  ScanResumeIndex::Instance().DeleteScan(deep.ResumeRecord().scanFolder);
+  deep.ClearResumeFlag();
+}
+
 }  // namespace
 
 Result RunQuickScan(const std::string& source, bool showProgress, QuickScan& out) {
+  return RunScan(source, ScanChoice{false, SavedScan::Restart}, showProgress, out);
+}
+
+Result RunScan(const std::string& source, const ScanChoice& choice, bool showProgress, QuickScan& out) {
   SourceSpec spec;
   if (const Result r = ResolveSourceSpec(source, spec); r != kSuccess) return r;
-  if (const Result r = OpenEngine(spec, out); r != kSuccess) return r;
-  ScanResumeIndex::Instance().BeginNewScan();
+  if (const Result r = OpenEngine(spec, choice.deep, out); r != kSuccess) return r;
+  if (auto* deep = dynamic_cast<CProfessionalRecovery*>(out.engine.get()))
+    SettleSavedScan(*deep, choice.saved);
+  else
+    ScanResumeIndex::Instance().BeginNewScan();
   const bool progress = showProgress && ::isatty(STDERR_FILENO) != 0;
   out.engine->SetCallbacks(progress ? &PrintScanProgress : nullptr, nullptr, nullptr, 100);
   const Result scanned = out.engine->Scan();

@@ -30,9 +30,21 @@ struct QuickScan {
   uint32_t hiddenFiles = 0;  // counted under the root but left out of listings (damaged photos)
 };
 
+// What to do with a saved deep scan of the same source.
+enum class SavedScan { Ask, Resume, Restart };
+
+struct ScanChoice {
+  bool deep = true;
+  SavedScan saved = SavedScan::Ask;
+};
+
 // Opens the engine for SOURCE, starts a new scan folder, scans and collects
 // the tree. 50 when no quick engine reads the source's file system.
 Result RunQuickScan(const std::string& source, bool showProgress, QuickScan& out);
+// The same with the deep scan unless `choice` asks for the quick engines. A
+// saved deep scan of the source is resumed or started over as `choice` says;
+// Ask asks on a terminal and starts over (saying so) without one.
+Result RunScan(const std::string& source, const ScanChoice& choice, bool showProgress, QuickScan& out);
 
 // "YYYY-MM-DD HH:MM:SS" of a raw FILETIME (no time-zone change), or "" for 0.
 std::string FormatFileTime(uint64_t fileTime);

@@ -1,5 +1,5 @@
-// kestrova recover SOURCE --out DIR (--all | --ext jpg,png,...): a quick scan,
-// then a copy of every found file (or of those with the given extensions)
+// kestrova recover SOURCE --out DIR (--all | --ext jpg,png,...): a deep scan
+// (or with --quick the quick scan), then a copy of every found file (or of those with the given extensions)
 // into DIR/<category>/<name>. Nothing in DIR is ever overwritten: a name that
 // is taken gets "(1)", "(2)", ... before its extension.
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include "cli/Commands.h"
 #include "cli/FoundTree.h"
 #include "cli/Output.h"
+#include "cli/ScanChoiceOptions.h"
 #include "core/RecoverDestination.h"
 #include "core/Text.h"
 #include "engines/RecoveredFile.h"
@@ -24,6 +25,7 @@ struct RecoverOptions {
   std::string out;
   std::vector<std::string> extensions;
   bool all = false;
+  ScanChoice choice;
 };
 
 // The path the engine finally wrote to (a taken name moves on to "(n)").
@@ -59,7 +61,8 @@ int RunRecover(const RecoverOptions& o) {
   }
   if (const Result r = EnsureFolder(o.out); r != kSuccess) return ReportError(o.out, r);
   QuickScan scan;
-  if (const Result r = RunQuickScan(o.source, true, scan); r != kSuccess) return ReportError(o.source, r);
+  if (const Result r = RunScan(o.source, o.choice, true, scan); r != kSuccess)
+    return ReportError(o.source, r);
 
   const int32_t rootSeparators = CountPathSeparators(o.out);
   uint32_t wanted = 0;
@@ -88,9 +91,9 @@ int RunRecover(const RecoverOptions& o) {
 
 void RegisterRecoverCommand(CLI::App& app) {
   auto options = std::make_shared<RecoverOptions>();
-  CLI::App* cmd = app.add_subcommand(
-      "recover",
-      "Quick scan, then copy the found files into DIR/<category>/<name> (exit 2: some files failed)");
+  CLI::App* cmd = app.add_subcommand("recover",
+                                     "Deep scan (or --quick), then copy the found files into "
+                                     "DIR/<category>/<name> (exit 2: some files failed)");
   cmd->add_option("source", options->source, "Image file, block device, disk:N or disk:N:FIRST:COUNT")
       ->required();
   cmd->add_option("--out", options->out, "Folder to copy the files into (created when missing)")->required();
@@ -98,6 +101,7 @@ void RegisterRecoverCommand(CLI::App& app) {
                   ->delimiter(',');
   auto* all = cmd->add_flag("--all", options->all, "Every found file");
   ext->excludes(all);
+  AddScanChoiceOptions(*cmd, options->choice);
   cmd->callback([options] { SetExitCode(RunRecover(*options)); });
 }
 

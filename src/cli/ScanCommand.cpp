@@ -1,5 +1,6 @@
-// kestrova scan SOURCE: a quick scan that lists every deleted file, every
-// file inside a deleted folder, and the folders leading to them.
+// kestrova scan SOURCE: a deep scan (or with --quick the quick scan, which
+// lists every deleted file, every file inside a deleted folder, and the
+// folders leading to them) printed as the result tree.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/FoundTree.h"
 #include "cli/Output.h"
+#include "cli/ScanChoiceOptions.h"
 
 namespace kestrova::cli {
 
@@ -15,6 +17,7 @@ namespace {
 struct ScanOptions {
   std::string source;
   bool json = false;
+  ScanChoice choice;
 };
 
 std::string DateOrDashes(uint64_t fileTime) {
@@ -59,9 +62,10 @@ void PrintTable(const QuickScan& scan) {
                 scan.hiddenFiles);
 }
 
-int RunScan(const ScanOptions& o) {
+int RunScanCommand(const ScanOptions& o) {
   QuickScan scan;
-  if (const Result r = RunQuickScan(o.source, !o.json, scan); r != kSuccess) return ReportError(o.source, r);
+  if (const Result r = RunScan(o.source, o.choice, !o.json, scan); r != kSuccess)
+    return ReportError(o.source, r);
   if (o.json)
     PrintJson(o, scan);
   else
@@ -73,12 +77,13 @@ int RunScan(const ScanOptions& o) {
 
 void RegisterScanCommand(CLI::App& app) {
   auto options = std::make_shared<ScanOptions>();
-  CLI::App* cmd =
-      app.add_subcommand("scan", "Quick scan: list deleted files and the folders leading to them");
+  CLI::App* cmd = app.add_subcommand(
+      "scan", "Deep scan (or --quick): list the found files and the folders leading to them");
   cmd->add_option("source", options->source, "Image file, block device, disk:N or disk:N:FIRST:COUNT")
       ->required();
   cmd->add_flag("--json", options->json, "Print one JSON object");
-  cmd->callback([options] { SetExitCode(RunScan(*options)); });
+  AddScanChoiceOptions(*cmd, options->choice);
+  cmd->callback([options] { SetExitCode(RunScanCommand(*options)); });
 }
 
 }  // namespace kestrova::cli

@@ -1,10 +1,14 @@
 // The deep scan over fixture images: progress ranges, a cancel followed by a
 // resume, merged searches, and a sweep of random data.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -267,6 +271,87 @@ TEST(DeepScan, SweepsRandomDataToTheEndInBoundedMemory) {
   EXPECT_EQ(run.engine->TotalSectors(), kRandomBytes / 512);
   EXPECT_EQ(progress.shown.back(), 100);
   EXPECT_LT(PeakKiB() - before, 256 * 1024) << "KiB of peak growth";
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// Runs the command line program with a private working folder; the output
+// goes to `outputPath`. Returns the child's process id.
+pid_t StartCli(const std::vector<std::string>& arguments, const std::string& home,
+               const std::string& outputPath) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  ::setenv("KESTROVA_HOME", home.c_str(), 1);
+  ::setenv("KESTROVA_CHECKPOINT_MS", "40", 1);
+  const int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ::dup2(out, STDOUT_FILENO);
+  ::dup2(out, STDERR_FILENO);
+  std::vector<char*> argv;
+  const char* cli = std::getenv("KESTROVA_CLI");
+  argv.push_back(const_cast<char*>(cli));
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(cli, argv.data());
+  ::_exit(127);
+}
+
+int WaitExit(pid_t child) {
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The record lines of `scan --json`, sorted.
+std::vector<std::string> RecordLines(const std::string& path) {
+  const std::vector<uint8_t> bytes = test::ReadWholeFile(path);
+  std::vector<std::string> lines;
+  std::string line;
+  for (const uint8_t c : bytes) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    if (line.find("\"path\"") != std::string::npos)
+      lines.push_back(line.back() == ',' ? line.substr(0, line.size() - 1) : line);
+    line.clear();
+  }
+  if (line.find("\"path\"") != std::string::npos) lines.push_back(line.substr(0, line.find("}]") + 1));
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// A scan killed at random moments of its sweep, each time resumed, ends
+// with exactly what one uninterrupted scan finds: the same records in every
+// log, nothing lost and nothing twice.
+TEST(DeepScanCli, ScansKilledAtRandomMomentsResumeToTheUninterruptedResult) {
+  if (std::getenv("KESTROVA_CLI") == nullptr) GTEST_SKIP() << "KESTROVA_CLI is not set";
+  KESTROVA_REQUIRE_FIXTURE(image, "deep-sweep.img");
+  test::TempDir wholeHome;
+  ASSERT_EQ(WaitExit(StartCli({"scan", "--json", image}, wholeHome.path(), wholeHome / "out")), 0);
+  const std::vector<std::string> expected = RecordLines(wholeHome / "out");
+  ASSERT_GT(expected.size(), 10u);
+
+  test::TempDir home;
+  std::mt19937 random(7);
+  int killed = 0;
+  for (int round = 0; round < 4; ++round) {
+    const pid_t child = StartCli({"scan", "--resume", "--json", image}, home.path(), home / "out");
+    ::usleep(150000 + static_cast<useconds_t>(random() % 900000));
+    if (::kill(child, SIGKILL) == 0) ++killed;
+    WaitExit(child);
+  }
+  EXPECT_GT(killed, 0);
+  ASSERT_EQ(WaitExit(StartCli({"scan", "--resume", "--json", image}, home.path(), home / "out")), 0);
+  EXPECT_EQ(RecordLines(home / "out"), expected);
+
+  const ScanContents whole = ReadScanFolder(wholeHome / "KestrovaRecovery/ScanLog/1");
+  const ScanContents resumed = ReadScanFolder(home / "KestrovaRecovery/ScanLog/1");
+  EXPECT_EQ(resumed.records, whole.records);
+  EXPECT_EQ(resumed.relations, whole.relations);
 }
 
 }  // namespace

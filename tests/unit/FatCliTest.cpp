@@ -1,4 +1,4 @@
-// The scan and recover commands over FAT images, and over a partition of a
+// The scan and recover commands (quick scans) over FAT images, and over a partition of a
 // disk attached to a loop device (root only).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -51,14 +51,14 @@ TEST(FatCli, ScanListsTheTreeWithASummary) {
   KESTROVA_REQUIRE_CLI();
   KESTROVA_REQUIRE_FIXTURE(image, "fat16-deleted.img");
   test::TempDir home;
-  const CliRun text = RunCli("scan " + Quote(image), home.path());
+  const CliRun text = RunCli("scan --quick " + Quote(image), home.path());
   ASSERT_EQ(text.exit, 0) << text.out;
   EXPECT_NE(text.out.find("13 files, 6 folders found\n"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("file    deleted  damaged          3267"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("/!rash/!nner/!ravo.bin\n"), std::string::npos);
   EXPECT_EQ(text.out.find("keep.txt"), std::string::npos);
 
-  const CliRun json = RunCli("scan --json " + Quote(image), home.path());
+  const CliRun json = RunCli("scan --quick --json " + Quote(image), home.path());
   ASSERT_EQ(json.exit, 0) << json.out;
   EXPECT_NE(json.out.find("\"files\": 13, \"folders\": 6, \"hidden_damaged_photos\": 1}"), std::string::npos);
   EXPECT_NE(json.out.find("{\"path\": \"/live/Långt namn på fil.txt\", \"name\": \"Långt namn på fil.txt\", "
@@ -74,7 +74,7 @@ TEST(FatCli, RecoverCopiesIntoCategoryFoldersAndNeverOverwrites) {
   test::TempDir home;
   test::TempDir out;
   const CliRun first =
-      RunCli("recover " + Quote(image) + " --out " + Quote(out.path()) + " --all", home.path());
+      RunCli("recover --quick " + Quote(image) + " --out " + Quote(out.path()) + " --all", home.path());
   // The fragmented file and the reused document come back short: exit 2.
   EXPECT_EQ(first.exit, 2) << first.out;
   EXPECT_NE(first.out.find("Recovered 11 of 13 files to " + out.path() + "\n"), std::string::npos)
@@ -90,8 +90,8 @@ TEST(FatCli, RecoverCopiesIntoCategoryFoldersAndNeverOverwrites) {
     EXPECT_EQ(test::Sha256OfFile(out / (folder + "/" + name)), m.sha256) << name;
   }
   const auto before = test::ReadWholeFile(out / "others/!any.bin");
-  const CliRun second =
-      RunCli("recover " + Quote(image) + " --out " + Quote(out.path()) + " --ext PDF,.bin", home.path());
+  const CliRun second = RunCli(
+      "recover --quick " + Quote(image) + " --out " + Quote(out.path()) + " --ext PDF,.bin", home.path());
   EXPECT_NE(second.out.find("Recovered 7 of 9 files to"), std::string::npos) << second.out;
   EXPECT_TRUE(fs::exists(out / "others/!any(1).bin"));
   EXPECT_TRUE(fs::exists(out / "document/!eport(1).pdf"));
@@ -102,15 +102,16 @@ TEST(FatCli, ErrorsSayWhatWentWrongAndExitNonZero) {
   KESTROVA_REQUIRE_CLI();
   KESTROVA_REQUIRE_FIXTURE(image, "fat16-deleted.img");
   test::TempDir home;
-  const CliRun missing = RunCli("scan " + Quote(home / "missing.img"), home.path());
+  const CliRun missing = RunCli("scan --quick " + Quote(home / "missing.img"), home.path());
   EXPECT_EQ(missing.exit, 1);
   EXPECT_NE(missing.out.find("The system cannot find the file specified. (code 2)"), std::string::npos)
       << missing.out;
-  const CliRun noChoice = RunCli("recover " + Quote(image) + " --out " + Quote(home / "out"), home.path());
+  const CliRun noChoice =
+      RunCli("recover --quick " + Quote(image) + " --out " + Quote(home / "out"), home.path());
   EXPECT_EQ(noChoice.exit, 1);
   EXPECT_NE(noChoice.out.find("--all or --ext"), std::string::npos) << noChoice.out;
   test::WriteWholeFile(home / "zeros.img", std::vector<uint8_t>(65536, 0));
-  const CliRun unknown = RunCli("scan " + Quote(home / "zeros.img"), home.path());
+  const CliRun unknown = RunCli("scan --quick " + Quote(home / "zeros.img"), home.path());
   EXPECT_EQ(unknown.exit, 1);
   EXPECT_NE(unknown.out.find("The request is not supported. (code 50)"), std::string::npos) << unknown.out;
 }
@@ -161,11 +162,11 @@ TEST(FatCli, ScansAndRecoversThroughAPartitionOfADisk) {
   if (partition.empty()) GTEST_SKIP() << "no partitioned loop device";
   test::TempDir home;
   test::TempDir out;
-  const CliRun scan = RunCli("scan " + Quote(partition), home.path());
+  const CliRun scan = RunCli("scan --quick " + Quote(partition), home.path());
   ASSERT_EQ(scan.exit, 0) << scan.out;
   EXPECT_NE(scan.out.find("13 files, 6 folders found\n"), std::string::npos) << scan.out;
-  const CliRun recover =
-      RunCli("recover " + Quote(partition) + " --out " + Quote(out.path()) + " --ext bin", home.path());
+  const CliRun recover = RunCli(
+      "recover --quick " + Quote(partition) + " --out " + Quote(out.path()) + " --ext bin", home.path());
   EXPECT_NE(recover.out.find("Recovered 7 of 8 files to"), std::string::npos) << recover.out;
   for (const auto& m : test::ReadManifest(volume + ".manifest")) {
     if (m.path == "/live/!any.bin") {
