@@ -246,6 +246,31 @@ TEST(FatQuickScanPreview, PicturesGoToTheTemporaryJpegOfTheWorkingFolder) {
     }
 }
 
+// A saved scan log is attached without scanning and answers the same queries.
+TEST(FatQuickScanLog, AttachesToASavedLog) {
+  KESTROVA_REQUIRE_FIXTURE(image, "fat16-deleted.img");
+  const auto v = ScanImage(image);
+  ASSERT_EQ(v->scanResult, kSuccess);
+  std::string name;
+  for (const auto& entry : std::filesystem::directory_iterator(v->logs.path())) {
+    const std::string file = entry.path().filename().string();
+    if (file.rfind("Fast_0_", 0) == 0 && file.find('_', 7) == std::string::npos) name = file;
+  }
+  ASSERT_FALSE(name.empty());
+  CFastFatRecovery again;
+  again.SetScanLogFolder(v->logs.path() + "/");
+  ASSERT_EQ(again.OpenImageSource(image, 7), kSuccess);
+  ASSERT_EQ(again.Scan(name), kSuccess);
+  std::vector<FoundItemRecord> children;
+  ASSERT_EQ(again.ListChildren(&v->At("/live/"), v->depthOf.at("/live/"), children), kSuccess);
+  std::vector<std::string> names;
+  for (const auto& c : children) names.emplace_back(c.Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"!any.bin", "!mpty.dat", "!ne.bin", "!one.txt",
+                                             "Långt namn på fil.txt", "sub"}));
+  test::TempDir out;
+  EXPECT_EQ(again.Recover(&v->At("/live/!ne.bin"), out / "one", 0), kSuccess);
+}
+
 // The factory builds this engine for FAT images when no deep scan is asked for.
 TEST(FatQuickScanFactory, BuildsTheQuickEngineForFat) {
   KESTROVA_REQUIRE_FIXTURE(image, "fat16-deleted.img");
