@@ -200,6 +200,27 @@ TEST_F(FileTypeEngine, WithoutAScanLogNothingIsRecordedOrFound) {
   EXPECT_EQ(engine.Search("*.jpg", out), 0);
 }
 
+int32_t CountWalkReports(void* user, int32_t, int32_t, int32_t, uint64_t, uint64_t, uint64_t) {
+  ++*static_cast<int*>(user);
+  return 0;
+}
+
+// The carve context is shared: a walk reports to the callback of the engine
+// that carves, never to one set up for an engine that is gone.
+TEST_F(FileTypeEngine, WalksReportToTheCarvingEnginesOwnCallback) {
+  int gone = 0, own = 0;
+  {
+    CFileTypeRecovery earlier;
+    earlier.SetCallbacks(CountWalkReports, nullptr, &gone, 90);
+  }
+  uint64_t skip = 0, files = 0;
+  ASSERT_EQ(Carve(kJpegSector, skip, files), kSuccess);
+  engine_.SetCallbacks(CountWalkReports, nullptr, &own, 90);
+  ASSERT_EQ(Carve(kJpegSector, skip, files), kSuccess);
+  EXPECT_EQ(gone, 0);
+  EXPECT_GT(own, 0);
+}
+
 // The work buffer is shared by every carving engine and stays while any of
 // them lives.
 TEST(FileTypeEngineBuffer, LastEngineReleasesTheWorkBuffer) {

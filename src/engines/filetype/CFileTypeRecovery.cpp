@@ -52,6 +52,12 @@ CFileTypeRecovery::CFileTypeRecovery() {
 }
 
 CFileTypeRecovery::~CFileTypeRecovery() {
+  // The shared context must not call back into whatever set up this engine.
+  CarveContext& c = TheCarveContext();
+  if (c.progress == scanCallback_ && c.callbackContext == user_) {
+    c.progress = nullptr;
+    c.callbackContext = nullptr;
+  }
   if (log_ != nullptr) log_->Close();
   log_.reset();
   if (--LiveEngines() == 0) TheCarveContext().ReleaseWorkBuffer();
@@ -146,6 +152,12 @@ Result CFileTypeRecovery::CarveAtSector(int32_t sectorSize, const uint8_t* data,
                                         int32_t remainingSeconds, SectorSource* source,
                                         uint64_t& sectorsToSkip, uint64_t& filesFound) {
   sectorSize_ = sectorSize;
+  // The context is shared by every carving engine: the walks of this one
+  // report to this engine's callback.
+  CarveContext& c = TheCarveContext();
+  c.progress = scanCallback_;
+  c.callbackContext = user_;
+  c.weightPercent = weight_;
   IdentifiedFile file;
   const CarveProgress progress{sectorsDone, totalSectors, remainingSeconds, filesFound};
   if (const Result r = IdentifyFile(sectorSize, source, data, length, startSector, progress, file);
