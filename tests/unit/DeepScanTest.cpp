@@ -179,6 +179,30 @@ INSTANTIATE_TEST_SUITE_P(Images, DeepScanResume,
                                            std::pair{"ntfs-formatted.img", 100},
                                            std::pair{"fat32-reformat-same.img", 300}));
 
+// A saved place that lies outside the partition (a damaged index) is not
+// resumed from: the scan starts over and ends as a fresh one does.
+TEST(DeepScan, ASavedPlaceOutsideThePartitionStartsOver) {
+  KESTROVA_REQUIRE_FIXTURE(image, "carve-512.img");
+  test::TempDir home;
+  DeepRun run(home.path());
+  const auto sectors = static_cast<int64_t>(fs::file_size(image) / 512);
+  const std::array<std::array<int64_t, 5>, 3> damaged = {
+      {{-4, 100, 0, 0, 0}, {0, sectors + 1, 0, 0, 0}, {0, sectors, 0, -1, 0}}};
+  for (const auto& values : damaged) {
+    SCOPED_TRACE(values[0] * 1000 + values[3]);
+    run.index.SaveScan('I', 128, 0, sectors, values, home.path() + "/1/", image);
+    ProgressLog progress;
+    bool resumed = false;
+    ASSERT_EQ(run.Scan(image, &progress, &resumed), kSuccess);
+    EXPECT_TRUE(resumed);
+    EXPECT_EQ(progress.shown.back(), 100);
+    EXPECT_EQ(run.engine->GetFoundCount(), 52u);
+    const std::string folder = run.engine->ScanFolder();
+    run.engine.reset();
+    run.index.DeleteScan(folder);
+  }
+}
+
 TEST(DeepScan, MergedSearchDropsCarvedCopiesOfFilesTheFileSystemNames) {
   KESTROVA_REQUIRE_FIXTURE(image, "deep-fat16.img");
   test::TempDir home;

@@ -101,6 +101,7 @@ class CProfessionalRecovery final : public IFileRecoveryParse {
   bool FirstExtent(bool freeMode, uint64_t& start, uint64_t& length);
   bool NextExtent(bool freeMode, uint64_t& start, uint64_t& length);
   uint64_t CountTotal(bool freeMode);
+  bool ValuesFit(const DeepResumeValues& values) const;
   // The sweep loop; `values` holds the place reached when it returns.
   Result Sweep(bool resumed, bool freeMode, DeepResumeValues& values);
   // False when the checkpoint could not be written whole (the last one stays).

@@ -158,19 +158,33 @@ int32_t CProfessionalRecovery::ReportSweep(const DeepResumeValues& values, int32
                        static_cast<uint64_t>(values.filesFound));
 }
 
+// Saved values that do not describe a place inside this partition (a
+// damaged index or checkpoint) cannot be resumed from: a sweep over them
+// would read nothing for ever or count past its total.
+bool CProfessionalRecovery::ValuesFit(const DeepResumeValues& v) const {
+  const auto sectors = static_cast<int64_t>(partitionSectors_);
+  return v.extentStart >= 0 && v.extentStart <= sectors && v.extentLength >= 0 &&
+         v.extentLength <= sectors - v.extentStart && v.extentSwept >= 0 && v.extentSwept <= sectors &&
+         v.sectorsDone >= 0 && v.sectorsDone <= sectors && v.filesFound >= 0;
+}
+
 Result CProfessionalRecovery::Scan(std::string_view /*savedLogName*/) {
   ScanResumeIndex& index = Index();
-  const bool resumed = resumeFlag_;
+  SweepCheckpoint checkpoint;
+  bool resumed = resumeFlag_;
+  bool haveCheckpoint = resumed && ReadCheckpointFile(resumeRecord_.scanFolder, checkpoint);
+  DeepResumeValues values;
+  if (resumed)
+    values = DeepResumeValues::FromArray(haveCheckpoint ? checkpoint.resume : resumeRecord_.resume);
+  if (resumed && !ValuesFit(values)) {
+    index.DeleteScan(resumeRecord_.scanFolder);
+    resumed = haveCheckpoint = false;
+    values = DeepResumeValues{};
+  }
   if (!resumed) index.BeginNewScan();
   scanFolder_ = resumed ? resumeRecord_.scanFolder : index.CurrentFolder();
   scanImagePath_ = imagePath_;
   PointLogsAt(scanFolder_);
-
-  SweepCheckpoint checkpoint;
-  const bool haveCheckpoint = resumed && ReadCheckpointFile(scanFolder_, checkpoint);
-  DeepResumeValues values;
-  if (resumed)
-    values = DeepResumeValues::FromArray(haveCheckpoint ? checkpoint.resume : resumeRecord_.resume);
 
   bool freeMode = false;
   if (quick_ != nullptr) {
