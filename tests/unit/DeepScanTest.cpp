@@ -21,6 +21,7 @@
 #include "core/Text.h"
 #include "engines/EngineFactory.h"
 #include "engines/deep/CProfessionalRecovery.h"
+#include "engines/deep/ChunkReader.h"
 #include "unit/TestSupport.h"
 
 namespace kestrova {
@@ -161,6 +162,12 @@ TEST_P(DeepScanResume, CancelThenResumeEqualsOneWholeScan) {
   ASSERT_LT(wholeFirst, wholeProgress.done.size());
   EXPECT_GT(rest.done[at], wholeProgress.done[wholeFirst]);
   const std::string folder = part.engine->ScanFolder();
+  part.engine.reset();
+  // Resuming the finished scan sweeps nothing and writes nothing twice.
+  ProgressLog again;
+  ASSERT_EQ(part.Scan(image, &again, &resumed), kSuccess);
+  EXPECT_TRUE(resumed);
+  EXPECT_EQ(std::count(again.weights.begin(), again.weights.end(), 90), 0);
   part.engine.reset();
 
   const ScanContents expected = ReadScanFolder(wholeFolder);
@@ -376,6 +383,41 @@ TEST(DeepScanCli, ScansKilledAtRandomMomentsResumeToTheUninterruptedResult) {
   const ScanContents resumed = ReadScanFolder(home / "KestrovaRecovery/ScanLog/1");
   EXPECT_EQ(resumed.records, whole.records);
   EXPECT_EQ(resumed.relations, whole.relations);
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// The reader thread gives each chunk exactly as a direct read would, also
+// when the chunk asked for is not the one read ahead (a carved file moved
+// the sweep on).
+TEST(DeepScanChunkReader, GivesWhatADirectReadGives) {
+  KESTROVA_REQUIRE_FIXTURE(image, "carve-512.img");
+  SectorSource direct;
+  SectorSource threaded;
+  ASSERT_EQ(direct.OpenImage(image), kSuccess);
+  ASSERT_EQ(threaded.OpenImage(image), kSuccess);
+  ChunkReader reader(threaded, 512, kSweepChunkBytes);
+  std::vector<uint8_t> expected(kSweepChunkBytes);
+  const int64_t total = direct.TotalSectors();
+  // first sector, count, and the chunk read ahead (-1: none)
+  const std::array<std::array<int64_t, 3>, 5> steps = {
+      {{0, 128, 128}, {128, 128, 256}, {300, 128, 428}, {428, 128, -1}, {total - 10, 10, -1}}};
+  for (const auto& [first, count, ahead] : steps) {
+    int32_t got = 0;
+    const uint8_t* chunk = reader.Take(first, static_cast<int32_t>(count), got);
+    if (ahead >= 0) reader.Prefetch(ahead, 128);
+    int32_t want = 0;
+    direct.ReadSectors(expected.data(), first, static_cast<int32_t>(count), 512, &want);
+    ASSERT_EQ(got, want) << first;
+    EXPECT_EQ(std::memcmp(chunk, expected.data(), static_cast<size_t>(got) * 512), 0) << first;
+  }
+  int32_t got = -1;
+  reader.Take(total, 1, got);
+  EXPECT_EQ(got, 0) << "a chunk beyond the medium reads nothing";
 }
 
 }  // namespace
