@@ -213,7 +213,8 @@ class NtfsVolumeBuilder {
                              uint64_t partitionStart = 0)
       : image_(totalSectors * 512, 0), mftRecords_(mftRecords), partitionStart_(partitionStart) {
     uint8_t* b = image_.data();
-    std::memcpy(b + 3, "NTFS    ", 8);
+    // Byte by byte: GCC cannot see that the image is never empty and warns on memcpy.
+    for (int i = 0; i < 8; ++i) b[3 + i] = static_cast<uint8_t>("NTFS    "[i]);
     PutU16le(b + 11, 512);
     b[13] = 2;
     PutU64le(b + 40, totalSectors - 1);
