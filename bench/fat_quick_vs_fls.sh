@@ -65,22 +65,22 @@ median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 # Warm the cache and count what each finds.
 fls_found=$(fls -rd "$image" | grep -c '^r/r')
-ours=$("$cli" scan "$image" | tail -n 1)
+ours=$("$cli" scan --quick "$image" | tail -n 1)
 echo "image: $image ($(du -h "$image" | cut -f1))"
-echo "fls -rd: $fls_found deleted file entries; kestrova scan: $ours"
+echo "fls -rd: $fls_found deleted file entries; kestrova scan --quick: $ours"
 
 : >"$KESTROVA_HOME/fls.times"
 : >"$KESTROVA_HOME/cli.times"
 for ((i = 0; i < runs; i++)); do
   t0=$(now_ns); fls -rd "$image" >/dev/null; t1=$(now_ns)
   echo $(((t1 - t0) / 1000)) >>"$KESTROVA_HOME/fls.times"
-  t0=$(now_ns); "$cli" scan "$image" >/dev/null; t1=$(now_ns)
+  t0=$(now_ns); "$cli" scan --quick "$image" >/dev/null; t1=$(now_ns)
   echo $(((t1 - t0) / 1000)) >>"$KESTROVA_HOME/cli.times"
 done
 fls_us=$(median <"$KESTROVA_HOME/fls.times")
 cli_us=$(median <"$KESTROVA_HOME/cli.times")
-echo "median of $runs runs: fls -rd $((fls_us / 1000)) ms, kestrova scan (scan + tree listing) $((cli_us / 1000)) ms"
-awk -v a="$cli_us" -v b="$fls_us" 'BEGIN {printf "ratio kestrova scan / fls -rd: %.2f (below 1: faster)\n", a / b}'
+echo "median of $runs runs: fls -rd $((fls_us / 1000)) ms, kestrova scan --quick (scan + tree listing) $((cli_us / 1000)) ms"
+awk -v a="$cli_us" -v b="$fls_us" 'BEGIN {printf "ratio kestrova scan --quick / fls -rd: %.2f (below 1: faster)\n", a / b}'
 
 if [ -x "$bench" ]; then
   KESTROVA_BENCH_FAT_IMAGE=$image "$bench" --benchmark_repetitions="$runs" \
