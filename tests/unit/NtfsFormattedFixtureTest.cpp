@@ -73,10 +73,10 @@ TEST_P(NtfsFormattedFixtureTest, FindsTheOldFilesInTheirFoldersAndCopiesThemExac
     const auto it = tree.find(m.path);
     ASSERT_NE(it, tree.end()) << "not listed under its folders";
     const FoundItemRecord& r = it->second;
-    EXPECT_EQ(r.engineKind, static_cast<int32_t>(EngineKind::ProfessionalNtfs));
-    EXPECT_EQ(r.isFolder, 0);
-    EXPECT_EQ(r.fileSize, m.size);
-    EXPECT_EQ(r.partitionStartSector, 0u);
+    EXPECT_EQ(+r.engineKind, static_cast<int32_t>(EngineKind::ProfessionalNtfs));
+    EXPECT_EQ(+r.isFolder, 0);
+    EXPECT_EQ(+r.fileSize, m.size);
+    EXPECT_EQ(+r.partitionStartSector, 0u);
     std::string chain;
     EXPECT_EQ(engine.GetFolderPath(&r, chain), kSuccess);
     EXPECT_EQ("/" + chain + std::string(r.Name()), m.path);

@@ -75,7 +75,9 @@ Result CProfessionalNtfsRecovery::CopyRecordToFile(const FoundItemRecord& record
   uint32_t residentBytes = 0;
   Result result = ReadResident(record, residentBytes);
   if (result == kSuccess) {
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(record.fileSize, residentBytes));
+    // Fields of the packed record are copied before std::min takes references.
+    const uint64_t fileSize = record.fileSize;
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(fileSize, residentBytes));
     result = WriteAll(file, resident_.data(), count);
     const Result answer = ReportCopy(100, result, destination);
     return result != kSuccess ? result : answer;

@@ -40,10 +40,12 @@ Result CProfessionalNtfsRecovery::ExtractForPreview(const FoundItemRecord* recor
   }
 
   Result result = kSuccess;
+  // Fields of the packed record are copied before std::min takes references.
+  const uint64_t fileSize = record->fileSize;
   uint32_t residentBytes = 0;
   const Result resident = ReadResident(*record, residentBytes);
   if (resident == kSuccess) {
-    uint64_t count = std::min<uint64_t>(record->fileSize, residentBytes);
+    uint64_t count = std::min<uint64_t>(fileSize, residentBytes);
     if (file.IsOpen()) {
       result = WriteAll(file, resident_.data(), static_cast<size_t>(count));
     } else {
@@ -56,9 +58,9 @@ Result CProfessionalNtfsRecovery::ExtractForPreview(const FoundItemRecord* recor
     result = resident;
   } else if (file.IsOpen()) {
     NtfsPreviewFileSink sink(file, callback, user);
-    result = CopyRuns(*record, record->fileSize, sink);
+    result = CopyRuns(*record, fileSize, sink);
   } else {
-    const uint64_t size = std::min<uint64_t>(record->fileSize, capacity);
+    const uint64_t size = std::min<uint64_t>(fileSize, capacity);
     NtfsPreviewBufferSink sink(buffer, size, callback, user);
     result = CopyRuns(*record, size, sink);
     inOutBytes = static_cast<uint32_t>(sink.copied());
