@@ -158,11 +158,11 @@ TEST(FatFormattedGeometry, TheHooksDeriveTheGeometryAndWriteWaitingFiles) {
   ASSERT_TRUE(tree.byPath.count("/LostFolder5/note.txt")) << "first folder's file";
   ASSERT_TRUE(tree.byPath.count("/LostFolder5/LostFolder9/note.txt")) << "second folder's file";
   const FoundItemRecord& r = tree.byPath.at("/LostFolder5/note.txt");
-  EXPECT_EQ(r.engineKind, 3);
-  EXPECT_EQ(r.dataStartSector, 9976u);
-  EXPECT_EQ(r.clusterBytes, 8 * 512);
-  EXPECT_EQ(r.entrySector, 10000u);
-  EXPECT_EQ(r.firstUnit, 40);
+  EXPECT_EQ(int32_t{r.engineKind}, 3);
+  EXPECT_EQ(uint64_t{r.dataStartSector}, 9976u);
+  EXPECT_EQ(int32_t{r.clusterBytes}, 8 * 512);
+  EXPECT_EQ(uint64_t{r.entrySector}, 10000u);
+  EXPECT_EQ(int32_t{r.firstUnit}, 40);
 }
 
 class FatFormattedImages : public ::testing::TestWithParam<const char*> {};
@@ -183,9 +183,9 @@ TEST_P(FatFormattedImages, OldFoldersAndFilesAreRebuiltByName) {
     if (m.kind == "gone") continue;
     ASSERT_TRUE(tree.byPath.count(m.path)) << m.path << " is not listed";
     const FoundItemRecord& r = tree.byPath.at(m.path);
-    EXPECT_EQ(r.isFolder, 0) << m.path;
-    EXPECT_EQ(r.fileSize, m.size) << m.path;
-    EXPECT_EQ(r.isIntact, 1) << m.path;
+    EXPECT_EQ(int32_t{r.isFolder}, 0) << m.path;
+    EXPECT_EQ(uint64_t{r.fileSize}, m.size) << m.path;
+    EXPECT_EQ(int32_t{r.isIntact}, 1) << m.path;
     if (m.kind != "contiguous") continue;
     const std::string dest = out / ("file" + std::to_string(recovered++));
     ASSERT_EQ(f.engine->Recover(&r, dest, 0), kSuccess) << m.path;
