@@ -9,6 +9,13 @@
 
 namespace kestrova {
 
+namespace {
+
+// Waiting sectors tried as the continuation of one long-name run.
+constexpr size_t kMaxRunCandidates = 64;
+
+}  // namespace
+
 bool CProfessionalFatRecovery::IsDirectoryStart(std::span<const uint8_t> sector) {
   return fat::IsDotPair(ByteReader(sector), 0);
 }
@@ -74,6 +81,7 @@ int32_t CProfessionalFatRecovery::LookupPlacing(uint32_t cluster, uint64_t secto
 // Pairs the new directory start with each earlier one; the first pair that
 // gives a geometry adds it.
 int32_t CProfessionalFatRecovery::DeriveFromObservations(uint32_t cluster, uint64_t sector) {
+  if (state_.candidates.size() >= fat::FormattedLimits::kCandidates) return fat::kNoCandidate;
   const fat::DirectoryObservation now{cluster, sector};
   for (const fat::DirectoryObservation& earlier : state_.observations) {
     const auto derived = fat::DeriveCandidate(earlier, now, partitionStart_);
@@ -197,7 +205,11 @@ void CProfessionalFatRecovery::FollowRun(fat::OpenRun run) {
   for (;;) {
     const auto& keys = state_.WaitingSectorKeys();
     std::optional<uint64_t> found;
-    for (auto it = keys.lower_bound({run.checksum, 0}); it != keys.end() && it->first == run.checksum; ++it) {
+    // Many waiting sectors can share a checksum; only the first few in
+    // sector order are tried, so a sweep over hostile sectors stays linear.
+    size_t tried = 0;
+    for (auto it = keys.lower_bound({run.checksum, 0});
+         it != keys.end() && it->first == run.checksum && tried < kMaxRunCandidates; ++it, ++tried) {
       const auto& sectors = state_.WaitingSectors();
       const auto data = sectors.find(it->second);
       if (data != sectors.end() && ContinuesRun(run, data->second, it->second)) {
