@@ -236,21 +236,24 @@ TEST(DeepScan, MergedSearchDropsCarvedCopiesOfFilesTheFileSystemNames) {
       ++carvedKept;
       continue;
     }
-    ASSERT_GT(r.clusterBytes, 0);
-    const uint64_t sector = r.dataStartSector + static_cast<uint64_t>(r.clusterBytes) / 512 *
+    const int32_t clusterBytes = r.clusterBytes;  // a copy: the record is packed
+    ASSERT_GT(clusterBytes, 0);
+    const uint64_t sector = r.dataStartSector + static_cast<uint64_t>(clusterBytes) / 512 *
                                                     (static_cast<uint32_t>(r.firstUnit) - 2ull);
     named[sector] = ToLowerAscii(ExtensionOf(r.Name()));
   }
   ASSERT_FALSE(named.empty());
   size_t duplicates = 0;
   for (const FoundItemRecord& c : carved) {
-    const auto it = named.find(c.entrySector);
+    const uint64_t sector = c.entrySector;  // a copy: the record is packed
+    const auto it = named.find(sector);
     if (it != named.end() && it->second == ToLowerAscii(ExtensionOf(c.Name()))) ++duplicates;
   }
   EXPECT_EQ(duplicates, 3u) << "the three deleted samples are carved where the file system names them";
   for (const FoundItemRecord& r : merged) {
     if (r.engineKind != static_cast<int32_t>(EngineKind::FileType)) continue;
-    const auto it = named.find(r.entrySector);
+    const uint64_t sector = r.entrySector;
+    const auto it = named.find(sector);
     EXPECT_FALSE(it != named.end() && it->second == ToLowerAscii(ExtensionOf(r.Name())))
         << "carved duplicate kept: " << r.Name();
   }

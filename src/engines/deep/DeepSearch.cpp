@@ -61,7 +61,8 @@ int32_t CProfessionalRecovery::Search(std::string_view pattern, std::vector<Foun
   std::vector<FoundItemRecord> carved;
   carve_.Search(pattern, carved);
   for (const FoundItemRecord& record : carved) {
-    const auto it = extensionAt.find(record.entrySector);
+    const uint64_t sector = record.entrySector;  // a copy: the record is packed
+    const auto it = extensionAt.find(sector);
     if (it != extensionAt.end()) {
       const std::string extension = ToLowerAscii(ExtensionOf(record.Name()));
       // A camera's thumbnail file is a JPEG under another extension.
