@@ -321,6 +321,8 @@ pid_t StartCli(const std::vector<std::string>& arguments, const std::string& hom
   if (child != 0) return child;
   ::setenv("KESTROVA_HOME", home.c_str(), 1);
   ::setenv("KESTROVA_CHECKPOINT_MS", "40", 1);
+  const int in = ::open("/dev/null", O_RDONLY);
+  ::dup2(in, STDIN_FILENO);
   const int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ::dup2(out, STDOUT_FILENO);
   ::dup2(out, STDERR_FILENO);
@@ -386,6 +388,16 @@ TEST(DeepScanCli, ScansKilledAtRandomMomentsResumeToTheUninterruptedResult) {
   const ScanContents resumed = ReadScanFolder(home / "KestrovaRecovery/ScanLog/1");
   EXPECT_EQ(resumed.records, whole.records);
   EXPECT_EQ(resumed.relations, whole.relations);
+
+  ASSERT_EQ(WaitExit(StartCli({"scans"}, home.path(), home / "scans")), 0);
+  const std::vector<uint8_t> listed = test::ReadWholeFile(home / "scans");
+  const std::string scans(listed.begin(), listed.end());
+  EXPECT_NE(scans.find(image), std::string::npos) << scans;
+  EXPECT_NE(scans.find("complete"), std::string::npos) << scans;
+  // Without a terminal and without a choice the saved scan is started over, and the user is told.
+  ASSERT_EQ(WaitExit(StartCli({"scan", image}, home.path(), home / "again")), 0);
+  const std::vector<uint8_t> again = test::ReadWholeFile(home / "again");
+  EXPECT_NE(std::string(again.begin(), again.end()).find("starting over"), std::string::npos);
 }
 
 }  // namespace
