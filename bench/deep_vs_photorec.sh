@@ -4,7 +4,7 @@
 # in the same run, and prints the ratio of their throughputs.
 #   bench/deep_vs_photorec.sh [BUILD_DIR] [RUNS]
 # BUILD_DIR holds the kestrova command line program of a Release build
-# (cmake -DCMAKE_BUILD_TYPE=Release -DKESTROVA_BUILD_GUI=OFF; default
+# (cmake -DCMAKE_BUILD_TYPE=Release -DKESTROVA_WERROR=OFF -DKESTROVA_BUILD_GUI=OFF; default
 # build-deep-bench). The deep scan runs as `kestrova scan --restart` with a
 # private working folder, so every run starts a new scan.
 # The image is made once and kept in ${KESTROVA_BENCH_CACHE:-/var/tmp/kestrova-bench}:
