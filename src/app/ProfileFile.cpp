@@ -152,7 +152,11 @@ Result ProfileFile::WriteString(const std::string& path, std::string_view sectio
   } else if (header >= 0) {
     lines.insert(lines.begin() + insertAt + 1, entry);
   } else {
-    lines.push_back("[" + std::string(section) + "]");
+    // Appended piece by piece: GCC 12 at -O3 warns falsely on "[" + section + "]".
+    std::string sectionLine(1, '[');
+    sectionLine.append(section);
+    sectionLine.push_back(']');
+    lines.push_back(std::move(sectionLine));
     lines.push_back(entry);
   }
 
