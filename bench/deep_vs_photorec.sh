@@ -8,9 +8,9 @@
 # build-deep-bench). The deep scan runs as `kestrova scan --restart` with a
 # private working folder, so every run starts a new scan.
 # The image is made once and kept in ${KESTROVA_BENCH_CACHE:-/var/tmp/kestrova-bench}:
-# an NTFS and a FAT32 volume with deleted files, the carving fixture and
-# random data, repeated to 1 GiB, so that every engine of the deep scan has
-# work. Both programs read it from the page cache (warmed before timing); the
+# random data, an NTFS and a FAT32 volume with deleted files and the carving
+# fixture, repeated to 1 GiB, so that every engine of the deep scan has work
+# (the image starts with random data, so the whole of it is swept). Both programs read it from the page cache (warmed before timing); the
 # runs alternate so that both see the same machine load. PhotoRec also writes
 # the files it recovers; the deep scan writes its scan logs only.
 set -euo pipefail
@@ -20,7 +20,7 @@ runs=${2:-3}
 cli=$build/kestrova
 cache=${KESTROVA_BENCH_CACHE:-/var/tmp/kestrova-bench}
 fixtures=${KESTROVA_FIXTURES:-$cache/fixtures}
-image=$cache/deep-mixed-1g.img
+image=$cache/deep-mixed-1g-v2.img
 
 command -v photorec >/dev/null || { echo "deep_vs_photorec: needs photorec (apt-get install testdisk)"; exit 1; }
 command -v python3 >/dev/null || { echo "deep_vs_photorec: needs python3"; exit 1; }
@@ -39,7 +39,9 @@ rng = random.Random(2)
 size, done = 1 << 30, 0
 with open(path, "wb") as out:
     while done < size:
-        for part in parts + [rng.randbytes(8 << 20)]:
+        # Random data first: no file system at the start, so both programs
+        # sweep the whole image rather than one volume's free space.
+        for part in [rng.randbytes(8 << 20)] + parts:
             piece = part[: size - done]
             out.write(piece)
             done += len(piece)
