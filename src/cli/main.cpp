@@ -1,6 +1,5 @@
 // kestrova: the command-line front end over the core library.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <string>
 

@@ -11,8 +11,8 @@ using ScanProgressCallback = int32_t (*)(void* user, int32_t progress, int32_t w
                                          uint64_t totalSectors, uint64_t filesFound);
 
 // destinationPath is UTF-8 and NUL-terminated.
-using CopyProgressCallback = int32_t (*)(void* user, int32_t percent, int32_t weightPercent,
-                                         int32_t result, const char* destinationPath);
+using CopyProgressCallback = int32_t (*)(void* user, int32_t percent, int32_t weightPercent, int32_t result,
+                                         const char* destinationPath);
 
 using PreviewProgressCallback = int32_t (*)(void* user, int32_t percent, int32_t result);
 

@@ -56,7 +56,8 @@ std::string ResultMessage(Result code) {
     case kErrorSeek: return "The drive cannot locate a specific area or track on the disk.";
     case kErrorWriteFault: return "The system cannot write to the specified device.";
     case kErrorReadFault: return "The system cannot read from the specified device.";
-    case kErrorSharingViolation: return "The process cannot access the file because it is being used by another process.";
+    case kErrorSharingViolation:
+      return "The process cannot access the file because it is being used by another process.";
     case kErrorHandleEof: return "Reached the end of the file.";
     case kErrorNotSupported: return "The request is not supported.";
     case kErrorFileExists: return "The file exists.";

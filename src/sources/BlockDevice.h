@@ -43,7 +43,7 @@ class MemoryBlockDevice final : public IBlockDevice {
       : bytes_(std::move(bytes)), faultSectorSize_(faultSectorSize) {}
 
   void FailSector(uint64_t sector) { failing_.insert(sector); }
-  void SetMaxReadBytes(size_t n) { maxRead_ = n; }   // 0 = no limit
+  void SetMaxReadBytes(size_t n) { maxRead_ = n; }                      // 0 = no limit
   void SetZeroReadAfterBytes(uint64_t offset) { zeroAfter_ = offset; }  // reads at or past it get 0 bytes
 
   Result Seek(int64_t byteOffset) override;

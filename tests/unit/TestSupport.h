@@ -61,6 +61,6 @@ inline void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& 
 }  // namespace kestrova::test
 
 // Skips the current test when a fixture is missing (made by tests/fixtures/).
-#define KESTROVA_REQUIRE_FIXTURE(var, name)                                                  \
-  const std::string var = ::kestrova::test::FixturePath(name);                              \
+#define KESTROVA_REQUIRE_FIXTURE(var, name)                    \
+  const std::string var = ::kestrova::test::FixturePath(name); \
   if (var.empty()) GTEST_SKIP() << "fixture " << (name) << " is missing (tests/fixtures/ makes it)"

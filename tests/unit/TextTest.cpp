@@ -12,9 +12,8 @@ namespace {
 
 TEST(ResultCode, ErrnoKeepsTheWindowsNumbering) {
   const std::pair<int, Result> table[] = {
-      {ENOENT, 2},  {EACCES, 5},   {EPERM, 5},   {ENOMEM, 8},         {EINVAL, 87},
-      {EIO, 1117},  {ENOSPC, 112}, {EEXIST, 80}, {EROFS, 19},         {ENAMETOOLONG, 206},
-      {EBUSY, 170}, {ENXIO, 21},   {ENODEV, 21}, {0, kSuccess},
+      {ENOENT, 2},  {EACCES, 5}, {EPERM, 5},          {ENOMEM, 8},  {EINVAL, 87}, {EIO, 1117},  {ENOSPC, 112},
+      {EEXIST, 80}, {EROFS, 19}, {ENAMETOOLONG, 206}, {EBUSY, 170}, {ENXIO, 21},  {ENODEV, 21}, {0, kSuccess},
   };
   for (const auto& [err, code] : table) EXPECT_EQ(ErrnoToResult(err), code) << std::strerror(err);
   EXPECT_EQ(ResultMessage(kErrorFileNotFound), "The system cannot find the file specified.");
