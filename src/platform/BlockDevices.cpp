@@ -173,9 +173,9 @@ Result GetDiskLength(int disk, uint64_t& bytes) {
   return h.Size(bytes);
 }
 
-Result LocateDevice(const std::string& devicePath, DeviceLocation& out) {
-  dev_t dev{};
-  if (!DeviceNumber(devicePath, dev)) return kErrorFileNotFound;
+namespace {
+
+Result LocateDeviceNumber(dev_t dev, DeviceLocation& out) {
   const fs::path sysdev =
       fs::path(SysRoot()) / "dev" / "block" / (std::to_string(major(dev)) + ":" + std::to_string(minor(dev)));
   std::error_code ec;
@@ -198,6 +198,26 @@ Result LocateDevice(const std::string& devicePath, DeviceLocation& out) {
   out.firstSector = start512 * 512 / out.sectorSize;
   out.sectorCount = size512 * 512 / out.sectorSize;
   return kSuccess;
+}
+
+}  // namespace
+
+Result LocateDevice(const std::string& devicePath, DeviceLocation& out) {
+  dev_t dev{};
+  if (!DeviceNumber(devicePath, dev)) return kErrorFileNotFound;
+  return LocateDeviceNumber(dev, out);
+}
+
+bool PathLiesOnDiskRange(const std::string& path, int disk, int64_t firstSector, int64_t sectorCount) {
+  struct stat st {};
+  if (disk < 0 || ::stat(path.c_str(), &st) != 0) return false;
+  DeviceLocation where;
+  if (LocateDeviceNumber(st.st_dev, where) != kSuccess || where.disk != disk) return false;
+  // A folder on the whole disk, or a scan of the whole disk, always meets.
+  if (where.wholeDisk || sectorCount <= 0) return true;
+  const uint64_t first = static_cast<uint64_t>(firstSector);
+  const uint64_t end = first + static_cast<uint64_t>(sectorCount);
+  return where.firstSector < end && first < where.firstSector + where.sectorCount;
 }
 
 std::string PartitionDevicePath(int disk, uint64_t firstSector) {

@@ -61,6 +61,10 @@ Result GetDiskLength(int disk, uint64_t& bytes);
 
 // Where /dev/X lies (follows symlinks); kErrorFileNotFound when it is no block device.
 Result LocateDevice(const std::string& devicePath, DeviceLocation& out);
+// True when the file system holding `path` lies on disk n within sectors
+// [first, first + count) of it (count 0: anywhere on the disk): files
+// written there could land on the sectors being recovered.
+bool PathLiesOnDiskRange(const std::string& path, int disk, int64_t firstSector, int64_t sectorCount);
 
 // The device of the partition of `disk` that starts at `firstSector` (disk
 // sectors); the whole disk for sector 0 without a partition there; "" when none.

@@ -21,7 +21,14 @@ constexpr KindInfo kKinds[] = {
     {"xml/MessageBox_Question.xml", "MSG0404", true},
 };
 
+CMessageBox::AnswerHook& Hook() {
+  static CMessageBox::AnswerHook hook;
+  return hook;
+}
+
 }  // namespace
+
+void CMessageBox::SetAnswerHookForTesting(AnswerHook hook) { Hook() = std::move(hook); }
 
 CMessageBox::Kind CMessageBox::KindOf(int kind) {
   // Unknown kinds fall back to the Error box (negative ones too, which would
@@ -45,6 +52,9 @@ CMessageBox::CMessageBox(int kind, QWidget* owner, const QString& text)
 }
 
 int CMessageBox::Show(int kind, QWidget* owner, const QString& text) {
+  if (Hook()) {
+    if (const int answer = Hook()(KindOf(kind), text); answer != 0) return answer;
+  }
   CMessageBox box(kind, owner, text);
   return box.exec();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The program's one message box: a skinned modal pop-up of one of five kinds
 // whose title comes from the language's "Messages" section.
+#include <functional>
+
 #include "ui/windows/CPopUpWnd.h"
 
 namespace kestrova::ui {
@@ -13,6 +15,12 @@ class CMessageBox : public CPopUpWnd {
   // Shows the box modally; 1 when "okbtn" closed it, 2 for "cancelbtn" or
   // "closebtn". A kind outside 0..4 shows an Error box.
   static int Show(int kind, QWidget* owner, const QString& text);
+
+  // Tests answer boxes without a modal loop: while a hook is set, Show asks
+  // it (with the kind and the text) and returns its answer; an answer of 0
+  // shows the box as usual. The hook runs on the thread that called Show.
+  using AnswerHook = std::function<int(Kind kind, const QString& text)>;
+  static void SetAnswerHookForTesting(AnswerHook hook);
 
   CMessageBox(int kind, QWidget* owner, const QString& text);
   Kind BoxKind() const { return kind_; }
