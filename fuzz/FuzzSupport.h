@@ -56,15 +56,32 @@ inline bool WriteFile(const std::string& path, const uint8_t* data, size_t size)
   return std::fclose(f) == 0 && whole;
 }
 
-// Whole sectors of `bytes` (zero-padded) as a medium. `maxRead` bounds every
-// device read (0: no bound), so callers meet the short reads of real devices.
-inline void OpenMemory(SectorSource& source, std::vector<uint8_t> bytes, int32_t sectorSize, size_t maxRead) {
+// What a medium does wrong: reads cut at `maxRead` bytes (0: never), one
+// sector that fails, and reads that return nothing from a byte offset on.
+struct MediumFaults {
+  size_t maxRead = 0;
+  uint64_t failSector = UINT64_MAX;
+  uint64_t zeroReadAfterBytes = UINT64_MAX;
+};
+
+// Whole sectors of `bytes` (zero-padded) as a medium with `faults`.
+inline void OpenMemory(SectorSource& source, std::vector<uint8_t> bytes, int32_t sectorSize,
+                       const MediumFaults& faults) {
   const size_t unit = static_cast<size_t>(sectorSize);
   bytes.resize(std::max<size_t>(1, (bytes.size() + unit - 1) / unit) * unit);
   const auto sectors = static_cast<int64_t>(bytes.size() / unit);
   auto device = std::make_unique<MemoryBlockDevice>(std::move(bytes), static_cast<uint32_t>(sectorSize));
-  device->SetMaxReadBytes(maxRead);
+  device->SetMaxReadBytes(faults.maxRead);
+  if (faults.failSector != UINT64_MAX) device->FailSector(faults.failSector);
+  device->SetZeroReadAfterBytes(faults.zeroReadAfterBytes);
   source.OpenDevice(std::move(device), sectors);
+}
+
+// A medium whose reads are only cut at `maxRead` bytes (0: never).
+inline void OpenMemory(SectorSource& source, std::vector<uint8_t> bytes, int32_t sectorSize, size_t maxRead) {
+  MediumFaults faults;
+  faults.maxRead = maxRead;
+  OpenMemory(source, std::move(bytes), sectorSize, faults);
 }
 
 // A short-read bound picked by one input byte: none most of the time, else
@@ -72,6 +89,18 @@ inline void OpenMemory(SectorSource& source, std::vector<uint8_t> bytes, int32_t
 inline size_t MaxReadFromByte(uint8_t b) {
   static constexpr size_t kChoices[] = {0, 0, 0, 0, 1, 100, 511, 700, 4096, 5000, 65535, 0, 0, 0, 0, 0};
   return kChoices[b & 0x0F];
+}
+
+// Faults picked by one settings byte: the low half picks the short-read
+// bound, the high half rarely a failing sector or a medium that stops
+// answering (both somewhere among the first few hundred sectors).
+inline MediumFaults FaultsFromByte(uint8_t b) {
+  MediumFaults faults;
+  faults.maxRead = MaxReadFromByte(b);
+  const uint64_t place = 8 + uint64_t{37} * (b >> 6);
+  if ((b & 0x30) == 0x10) faults.failSector = place;
+  if ((b & 0x30) == 0x20) faults.zeroReadAfterBytes = place * 512;
+  return faults;
 }
 
 }  // namespace kestrova::fuzz

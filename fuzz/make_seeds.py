@@ -24,16 +24,28 @@ def head(path, size):
 
 
 def fixture_seeds(out, fixtures):
-    for name in ("fat12.img", "fat12-deleted.img", "fat16.img", "fat32-small.img", "fat32.img"):
+    # FAT volumes: the whole of the small ones, the head (boot area, FATs,
+    # root folder and the first clusters) of the larger ones; a settings byte
+    # in front (0: a faultless medium; 0x06: short reads).
+    for name, size in (("fat12.img", 2 << 20), ("fat12-deleted.img", 2 << 20), ("fat16.img", 1 << 20),
+                       ("fat16-deleted.img", 1 << 20), ("fat32-small.img", 1 << 20),
+                       ("fat32-deleted.img", 2 << 20)):
         path = os.path.join(fixtures, name)
         if os.path.exists(path):
-            write(out, "fat_fuzz", name, head(path, PIECE))
+            write(out, "fat_fuzz", name, b"\x00" + head(path, size))
+            write(out, "fat_formatted_fuzz", name, b"\x06" + head(path, size))
             write(out, "carve_fuzz", "boot-" + name, b"\x00" + head(path, 4096))
+    for name in ("deep-fat16.img", "fat32-reformat-same.img"):
+        path = os.path.join(fixtures, name)
+        if os.path.exists(path):
+            write(out, "fat_formatted_fuzz", name, b"\x00" + head(path, 2 << 20))
     for name in ("ntfs.img", "ntfs-deleted.img", "ntfs-formatted.img"):
         path = os.path.join(fixtures, name)
         if not os.path.exists(path):
             continue
-        write(out, "fat_fuzz", name, head(path, 4096))
+        write(out, "fat_fuzz", name, b"\x00" + head(path, 4096))
+        # The boot sector and the $MFT's first records lie in the first MiB.
+        write(out, "ntfs_scan_fuzz", name, b"\x00" + head(path, 1 << 20))
         # FILE records (1024-byte aligned) found in the first 8 MiB, each
         # followed by the records after it, so attribute lists can be met.
         data = head(path, 8 << 20)

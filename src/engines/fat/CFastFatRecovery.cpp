@@ -72,6 +72,19 @@ Result CFastFatRecovery::OpenDiskPartition(int32_t disk, uint64_t startSector, u
   return r;
 }
 
+Result CFastFatRecovery::OpenSource(SectorSource source, uint64_t partitionStart, uint64_t partitionSectors,
+                                    uint16_t driveLetter, uint32_t sectorSize) {
+  if (open_) return kSuccess;
+  if (sectorSize == 0 || kBootAreaRead % sectorSize != 0) return kErrorInvalidParameter;
+  source_ = std::move(source);
+  volume_.geometry.partitionStart = partitionStart;
+  volume_.geometry.partitionSectors = partitionSectors;
+  volume_.geometry.driveLetter = driveLetter;
+  const Result r = OpenBootArea(sectorSize);
+  if (r != kSuccess) source_.Close();
+  return r;
+}
+
 Result CFastFatRecovery::SetCallbacks(ScanProgressCallback scan, CopyProgressCallback copy, void* user,
                                       int32_t weightPercent) {
   scanCallback_ = scan;

@@ -47,6 +47,10 @@ class CFastFatRecovery final : public IFileRecoveryParse {
   Result ExtractForPreview(const FoundItemRecord* record, std::string& tempPath, uint8_t* buffer,
                            uint32_t& inOutBytes, PreviewProgressCallback callback, void* user) override;
 
+  // Opens any sector source (tests and in-memory media) as the opens do,
+  // with the given sector size.
+  Result OpenSource(SectorSource source, uint64_t partitionStart, uint64_t partitionSectors,
+                    uint16_t driveLetter, uint32_t sectorSize = 512);
   // Scan logs go to `folder` instead of the resume index's current scan
   // folder (tests, and callers that keep their own scan folders).
   void SetScanLogFolder(std::string folder) { scanLogFolder_ = std::move(folder); }

@@ -77,6 +77,16 @@ Result CProfessionalFatRecovery::OpenDiskPartition(int32_t disk, uint64_t startS
   return FinishOpen(startSector, sectors, driveLetter, static_cast<int32_t>(sectorSize));
 }
 
+Result CProfessionalFatRecovery::OpenSource(SectorSource source, uint64_t partitionStart,
+                                            uint64_t partitionSectors, uint16_t driveLetter,
+                                            int32_t sectorSize) {
+  if (open_) return kSuccess;
+  if (sectorSize < 512 || sectorSize % 512 != 0) return kErrorInvalidParameter;
+  source_ = std::move(source);
+  open_ = true;
+  return FinishOpen(partitionStart, partitionSectors, driveLetter, sectorSize);
+}
+
 Result CProfessionalFatRecovery::SetCallbacks(ScanProgressCallback scan, CopyProgressCallback copy,
                                               void* user, int32_t weightPercent) {
   scanCallback_ = scan;

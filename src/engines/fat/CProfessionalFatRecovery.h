@@ -83,6 +83,10 @@ class CProfessionalFatRecovery final : public IFileRecoveryParse {
   Result SaveState(std::vector<uint8_t>& out);
   Result RestoreState(std::span<const uint8_t> blob);
 
+  // Opens any sector source (tests and in-memory media) as the opens do,
+  // with the given sector size.
+  Result OpenSource(SectorSource source, uint64_t partitionStart, uint64_t partitionSectors,
+                    uint16_t driveLetter, int32_t sectorSize = 512);
   // Scan logs go to `folder` instead of the resume index's current scan
   // folder (tests, and callers that keep their own scan folders).
   void SetScanLogFolder(std::string folder) { scanLogFolder_ = std::move(folder); }

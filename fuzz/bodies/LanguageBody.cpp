@@ -5,6 +5,7 @@
 // Input: one profile text, used as all three files.
 #include <string_view>
 
+#include "FuzzBodies.h"
 #include "FuzzSupport.h"
 #include "app/LanguageStrings.h"
 #include "app/ProfileFile.h"
@@ -29,7 +30,7 @@ void AskProfile(const std::string& path) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int fuzz::LanguageBody(const uint8_t* data, size_t size) {
   if (size > kMaxInputBytes) return 0;
   const std::string root = fuzz::FreshFolder("lang");
   const std::string dataFolder = root + "data/";

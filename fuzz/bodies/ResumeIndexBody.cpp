@@ -1,6 +1,7 @@
 // A fuzzed resume index ("config" in a private working folder): loading it,
 // then looking up the volumes and images its records name, which settles
 // (and may delete) scan folders, but only inside the working folder.
+#include "FuzzBodies.h"
 #include "FuzzSupport.h"
 #include "app/ScanResumeIndex.h"
 
@@ -15,7 +16,7 @@ uint64_t NoFreeBytes(int32_t, int64_t) { return 0; }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int fuzz::ResumeIndexBody(const uint8_t* data, size_t size) {
   if (size > kMaxInputBytes) return 0;
   const std::string work = fuzz::FreshFolder("work");
   if (!fuzz::WriteFile(work + "config", data, size)) std::abort();

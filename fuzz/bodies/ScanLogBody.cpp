@@ -6,6 +6,7 @@
 // those two files' bytes, and the rest as the main file of records.
 #include <cstring>
 
+#include "FuzzBodies.h"
 #include "FuzzSupport.h"
 #include "scanlog/ScanLog.h"
 
@@ -52,7 +53,7 @@ void Query(ScanLog& log) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int fuzz::ScanLogBody(const uint8_t* data, size_t size) {
   if (size < 4 || size > kMaxInputBytes) return 0;
   const size_t relationBytes = std::min<size_t>(data[0] | data[1] << 8, size - 4);
   const size_t dirInfoBytes = std::min<size_t>(data[2] | data[3] << 8, size - 4 - relationBytes);

@@ -3,6 +3,7 @@
 // transport-stream state carried from one sector to the next.
 //
 // Input: one byte of settings (sector size, short reads), then the medium.
+#include "FuzzBodies.h"
 #include "FuzzSupport.h"
 #include "engines/filetype/CarveContext.h"
 #include "engines/filetype/IdentifyFile.h"
@@ -18,7 +19,7 @@ int32_t Progress(void*, int32_t, int32_t, int32_t, uint64_t, uint64_t, uint64_t)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int fuzz::CarveBody(const uint8_t* data, size_t size) {
   if (size < 2 || size > kMaxInputBytes) return 0;
   static constexpr int32_t kSectorSizes[] = {512, 512, 1024, 4096};
   const int32_t sectorSize = kSectorSizes[data[0] & 0x03];

@@ -7,6 +7,7 @@
 // the medium, so records named by an attribute list can be read from it.
 #include <span>
 
+#include "FuzzBodies.h"
 #include "FuzzSupport.h"
 #include "engines/ntfs/NtfsAttributeWalk.h"
 #include "engines/ntfs/NtfsFileName.h"
@@ -67,7 +68,7 @@ void AskReader(NtfsRecordReader& reader, std::span<const uint8_t> record) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int fuzz::NtfsBody(const uint8_t* data, size_t size) {
   if (size < 1 || size > kMaxInputBytes) return 0;
   const uint8_t settings = data[0];
   std::vector<uint8_t> medium(data + 1, data + size);
