@@ -116,6 +116,16 @@ Result CFileTypeRecovery::OpenImageWithLog(int32_t sectorSize, const std::string
   return opened;
 }
 
+Result CFileTypeRecovery::OpenSourceWithLog(int32_t sectorSize, SectorSource source,
+                                            const std::string& logName, uint16_t sourceId) {
+  driveLetter_ = sourceId;
+  sectorSize_ = sectorSize;
+  source_ = std::move(source);
+  log_.reset();
+  OpenLog(logName);
+  return kSuccess;
+}
+
 Result CFileTypeRecovery::SetCallbacks(ScanProgressCallback scan, CopyProgressCallback copy, void* user,
                                        int32_t weightPercent) {
   scanCallback_ = scan;

@@ -60,6 +60,9 @@ class CFileTypeRecovery final : public IFileRecoveryParse {
                               uint16_t driveLetter);
   Result OpenImageWithLog(int32_t sectorSize, const std::string& imagePath, const std::string& logName,
                           uint16_t sourceId);
+  // The same over any sector source (tests and in-memory media).
+  Result OpenSourceWithLog(int32_t sectorSize, SectorSource source, const std::string& logName,
+                           uint16_t sourceId);
 
   // Scan logs go to `folder` instead of the resume index's current scan
   // folder (tests, and callers that keep their own scan folders).
