@@ -1,0 +1,68 @@
+// Copying the selected partition or disk into an image file: the
+// destination is checked before the copy starts, and afterwards the user may
+// scan the image instead of the medium.
+#include <QThread>
+#include <optional>
+
+#include "core/Format.h"
+#include "platform/BlockDevices.h"
+#include "sources/ImageDestination.h"
+#include "ui/controls/CDiskListUI.h"
+#include "ui/skin/LanguageTexts.h"
+#include "ui/windows/CCreateImageProcessWnd.h"
+#include "ui/windows/CMainWnd.h"
+#include "ui/windows/CMessageBox.h"
+#include "ui/windows/UserDialogs.h"
+
+namespace kestrova::ui {
+
+void CMainWnd::OnCreateImage() {
+  QTreeWidgetItem* row = diskList_->currentItem();
+  const SourceEntry* entry = EntryOfRow(row);
+  const int disk = row != nullptr && entry == nullptr ? row->data(0, Qt::UserRole + 21).toInt() : -1;
+  if (row == nullptr || diskList_->selectedItems().isEmpty() || (entry == nullptr && disk < 0) ||
+      (entry != nullptr && entry->IsImage())) {
+    CMessageBox::Show(CMessageBox::kInformation, this, MessageText("MSG0216"));
+    return;
+  }
+  std::optional<VolumeEntry> partition;
+  int64_t imageBytes = 0;
+  QString suggested;
+  if (entry != nullptr) {
+    partition = entry->volume;
+    imageBytes = ImageBytesOf(entry->volume);
+    suggested = QStringLiteral("%1 (%2, %3)")
+                    .arg(entry->volume.letter)
+                    .arg(QString::fromStdString(entry->volume.fileSystem),
+                         QString::fromStdString(FormatSize(imageBytes)));
+  } else {
+    uint64_t bytes = 0;
+    if (platform::GetDiskLength(disk, bytes) == 0) imageBytes = static_cast<int64_t>(bytes);
+    suggested = QStringLiteral("Physical Disk %1").arg(disk + 1);
+  }
+  const std::string sourceVolume = partition ? partition->volumePath : std::string();
+  QString path;
+  for (;;) {
+    path = Dialogs().chooseImageDestination(this, suggested);
+    if (path.isEmpty()) return;
+    const std::string refusal = CheckImageDestinationPath(sourceVolume, imageBytes, path.toStdString());
+    if (refusal.empty()) break;
+    CMessageBox::Show(CMessageBox::kInformation, this, MessageText(refusal.c_str()));
+  }
+  BeginModal();
+  int result = 0;
+  {
+    CCreateImageProcessWnd window(this, path.toStdString(), partition, partition ? -1 : disk);
+    result = window.exec();
+  }
+  EndModal();
+  if (result == CPopUpWnd::kResultFailed) {
+    QThread::msleep(100);
+    CMessageBox::Show(CMessageBox::kInformation, this, MessageText("MSG0217"));
+  }
+  if (CMessageBox::Show(CMessageBox::kQuestion, this, MessageText("MSG0214")) != CPopUpWnd::kResultOk) return;
+  OnModeButton(1, 0);
+  SelectEntryRow(AddImageEntry(path.toStdString()));
+}
+
+}  // namespace kestrova::ui

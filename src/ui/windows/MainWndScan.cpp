@@ -1,0 +1,115 @@
+// Scanning the chosen medium, collecting what was found, and recovering the
+// checked files: the main window runs the progress windows and reacts to
+// their results.
+#include <QTextEdit>
+
+#include "app/ScanResumeIndex.h"
+#include "platform/BlockDevices.h"
+#include "platform/FileHandle.h"
+#include "ui/skin/LanguageTexts.h"
+#include "ui/windows/CMainWnd.h"
+#include "ui/windows/CMessageBox.h"
+#include "ui/windows/CRecoverProcessWnd.h"
+#include "ui/windows/CScanProcessWnd.h"
+#include "ui/windows/CSearchProcessWnd.h"
+#include "ui/workflow/MessageFormat.h"
+#include "ui/workflow/RecoverFolder.h"
+#include "ui/workflow/SearchPattern.h"
+
+namespace kestrova::ui {
+
+namespace {
+
+// What an engine for the entry opens: the whole disk for a partition (it
+// reads at the partition's offset), or the image file.
+std::string DeviceOf(const SourceEntry& entry) {
+  return entry.IsImage() ? entry.imagePath : platform::DiskPath(entry.volume.diskNumber);
+}
+
+}  // namespace
+
+// Reading a disk takes rights an ordinary user lacks on most systems; the
+// scan would only fail with "could not be scanned", so say what is missing
+// and how to get it.
+bool CMainWnd::ReportMissingAccess(const std::vector<SourceEntry*>& entries) {
+  for (const SourceEntry* entry : entries) {
+    const std::string device = DeviceOf(*entry);
+    platform::FileHandle probe;
+    if (device.empty() || probe.OpenReadOnly(device) != kErrorAccessDenied) continue;
+    CMessageBox::Show(CMessageBox::kWarning, this,
+                      QString::fromStdString(FillIn(MessageText("MSG0506").toStdString(), {device})));
+    return true;
+  }
+  return false;
+}
+
+void CMainWnd::ReleaseLastScan() {
+  for (SourceEntry* entry : session_.scanned) {
+    entry->engine.reset();
+    if (entry->lastScanQuick && !entry->quickScanFolder.empty()) {
+      ScanResumeIndex::Instance().DeleteScan(entry->quickScanFolder);
+    }
+    entry->lastScanQuick = false;
+    entry->quickScanFolder.clear();
+  }
+  session_.scanned.clear();
+}
+
+void CMainWnd::OnScan() {
+  std::vector<SourceEntry*> entries = EntriesOfSelectedRow();
+  if (entries.empty()) {
+    CMessageBox::Show(CMessageBox::kInformation, this, MessageText("MSG0505"));
+    return;
+  }
+  if (ReportMissingAccess(entries)) return;
+  scanStartedFromFileTypes_ = CurrentPage() == kPageFileTypes;
+  ReleaseLastScan();
+  session_.scanned = entries;
+  scanning_ = true;
+  BeginModal();
+  int result = 0;
+  {
+    CScanProcessWnd window(this, entries, deep_ != 0);
+    result = window.exec();
+  }
+  scanning_ = false;
+  if (deep_ == 0) {
+    for (SourceEntry* entry : entries) {
+      entry->lastScanQuick = true;
+      entry->quickScanFolder = ScanResumeIndex::Instance().CurrentFolder();
+    }
+  }
+  EndModal();
+  if (result == CPopUpWnd::kResultFailed && !ReportMissingAccess(entries)) {
+    CMessageBox::Show(CMessageBox::kWarning, this, MessageText("MSG0504"));
+  }
+}
+
+void CMainWnd::RunSearchStep() {
+  session_.checked.clear();
+  UpdateSelectionSummary();
+  session_.results.clear();
+  std::vector<IFileRecoveryParse*> engines;
+  for (SourceEntry* entry : session_.scanned) {
+    if (entry->engine) engines.push_back(entry->engine.get());
+  }
+  BeginModal();
+  {
+    CSearchProcessWnd window(this, engines, BuildSearchPattern(ChosenExtensions()), &session_.results);
+    window.exec();
+  }
+  EndModal();
+}
+
+void CMainWnd::OnRecover() {
+  if (session_.checked.empty()) return;
+  if (!ChooseRecoverFolder(this, session_)) return;
+  BeginModal();
+  {
+    CRecoverProcessWnd window(this, session_);
+    window.exec();
+  }
+  EndModal();
+}
+
+}  // namespace kestrova::ui
