@@ -1,15 +1,115 @@
 #include "ui/preview/CPreviewWnd.h"
 
+#include <QPushButton>
+#include <QTextEdit>
+#include <cstring>
+
+#include "core/Categories.h"
+#include "core/Text.h"
+#include "ui/preview/PreviewDisplay.h"
+#include "ui/skin/LanguageTexts.h"
+#include "ui/windows/CRecoverProcessWnd.h"
+#include "ui/workflow/RecoverFolder.h"
+
 namespace kestrova::ui {
 
-// Placeholder until the preview window lands.
-CPreviewWnd::CPreviewWnd(QWidget* owner, RecoverySession&, std::vector<FoundItemRecord>,
-                         const FoundItemRecord&)
-    : CPopUpWnd(owner, QStringLiteral("xml/PreviewWnd.xml"), "PreviewWnd", QSize(600, 500)) {
-  QMetaObject::invokeMethod(
-      this, [this] { done(kResultCancel); }, Qt::QueuedConnection);
+namespace {
+
+// What the window shows for a picture it cannot show.
+const QString kCannotPreviewPicture = QStringLiteral("\r\nCan not preview the picture!");
+
+bool SameRecord(const FoundItemRecord& a, const FoundItemRecord& b) {
+  return std::memcmp(&a, &b, sizeof(FoundItemRecord)) == 0;
+}
+
+bool IsPicture(const FoundItemRecord& record) {
+  return !record.isFolder && IsPhotoExtension(ToLowerAscii(ExtensionOf(record.Name())));
+}
+
+}  // namespace
+
+int NextPictureIndex(const std::vector<FoundItemRecord>& list, const FoundItemRecord& current,
+                     int direction) {
+  const int count = static_cast<int>(list.size());
+  int at = -1;
+  for (int i = 0; i < count && at < 0; ++i)
+    if (SameRecord(list[i], current)) at = i;
+  // A current record missing from the list: every record is a candidate.
+  const int start = at >= 0 ? at : (direction > 0 ? -1 : count);
+  const int steps = at >= 0 ? count - 1 : count;
+  for (int step = 1; step <= steps; ++step) {
+    const int index = ((start + direction * step) % count + count) % count;
+    if (IsPicture(list[index])) return index;
+  }
+  return -1;
+}
+
+CPreviewWnd::CPreviewWnd(QWidget* owner, RecoverySession& session, std::vector<FoundItemRecord> list,
+                         const FoundItemRecord& current)
+    : CPopUpWnd(owner, QStringLiteral("xml/PreviewWnd.xml"), "PreviewWnd", QSize(600, 500)),
+      session_(session),
+      list_(std::move(list)),
+      current_(current),
+      edit_(Controls().Need<QTextEdit>("PreviewEdit")),
+      prevBar_(Controls().Need<QWidget>("PrevBar")),
+      nextBar_(Controls().Need<QWidget>("NextBar")) {
+  Controls().Need<QPushButton>("PrevBtn");
+  Controls().Need<QPushButton>("NextBtn");
+  Controls().Need<QPushButton>("RecoveryBtn");
+  Controls().Need<QPushButton>("CancelBtn");
 }
 
 CPreviewWnd::~CPreviewWnd() = default;
+
+void CPreviewWnd::showEvent(QShowEvent* event) {
+  CPopUpWnd::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  // After the window is on screen, so the preparation window has an owner to sit on.
+  QMetaObject::invokeMethod(
+      this, [this] { ShowCurrent(); }, Qt::QueuedConnection);
+}
+
+void CPreviewWnd::ShowCurrent() {
+  edit_->clear();
+  if (current_.isFolder) {
+    edit_->setPlainText(MessageText("MSG0904"));
+    return;
+  }
+  state_ = PreviewState{};
+  if (PreparePreview(this, current_, session_.EngineOf(current_), state_) != kResultOk) return;
+  const bool inMemory = state_.tempPath.empty();
+  prevBar_->setVisible(!inMemory);
+  nextBar_->setVisible(!inMemory);
+  ShowPreparedPreview(this, edit_, state_, kCannotPreviewPicture);
+}
+
+void CPreviewWnd::Step(int direction) {
+  const int index = NextPictureIndex(list_, current_, direction);
+  if (index < 0) return;
+  current_ = list_[index];
+  ShowCurrent();
+}
+
+void CPreviewWnd::RecoverCurrent() {
+  if (!ChooseRecoverFolder(this, session_)) return;
+  CRecoverProcessWnd recover(this, session_, current_);
+  recover.exec();
+}
+
+bool CPreviewWnd::OnClick(const QString& name) {
+  if (name == u"CancelBtn") {
+    done(kResultCancel);
+  } else if (name == u"RecoveryBtn") {
+    RecoverCurrent();
+  } else if (name == u"PrevBtn") {
+    Step(-1);
+  } else if (name == u"NextBtn") {
+    Step(+1);
+  } else {
+    return false;
+  }
+  return true;
+}
 
 }  // namespace kestrova::ui

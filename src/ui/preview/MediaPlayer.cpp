@@ -1,8 +1,133 @@
 #include "ui/preview/MediaPlayer.h"
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/ChildProcesses.h"
+#include "platform/HelperPrograms.h"
+#include "ui/skin/LanguageTexts.h"
+#include "ui/windows/CMessageBox.h"
+
 namespace kestrova::ui {
 
-// Placeholder until the player lands.
-void StopStartedPlayers() {}
+namespace {
+
+std::mutex& PlayerLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+PlayerCommand& PlayerOverride() {
+  static PlayerCommand command;
+  return command;
+}
+
+// The players this program started; a registry of their own, so ending the
+// players ends nothing else.
+platform::ChildProcesses& Players() {
+  static auto* players = new platform::ChildProcesses;  // outlives the watcher threads
+  return *players;
+}
+
+// Raised each time the players are ended, so a watcher knows that its
+// player ended because it was told to, not because it could not play.
+std::atomic<unsigned> stopGeneration{0};
+
+std::vector<std::string> InstalledPlayerCommand(const std::string& path, bool audio) {
+  if (std::string mpv = platform::FindProgram("mpv"); !mpv.empty()) {
+    std::vector<std::string> argv = {mpv, "--term-playing-msg=Playing ${percent-pos}%", "--force-window=yes",
+                                     "--"};
+    if (!audio) argv.insert(argv.begin() + 1, "--autofit=845x260");
+    argv.push_back(path);
+    return argv;
+  }
+  if (std::string ffplay = platform::FindProgram("ffplay"); !ffplay.empty()) {
+    // ffplay's status line shows no percentage; the progress bar of -stats
+    // is its only report, recognised by the watcher below.
+    std::vector<std::string> argv = {ffplay, "-hide_banner", "-stats", "-x", "845", "-y", "260"};
+    if (audio) argv = {ffplay, "-hide_banner", "-stats", "-nodisp"};
+    argv.push_back(path);
+    return argv;
+  }
+  return {};
+}
+
+void ShowNoPlayer(QWidget* owner) {
+  CMessageBox::Show(CMessageBox::kInformation, owner, MessageText("MSG1207"));
+}
+
+bool ReportsProgress(const char* chunk, size_t size) {
+  const std::string_view text(chunk, size);
+  // "%" is a player's progress; ffplay's status line instead carries its
+  // clock differences ("A-V:", "M-A:", "M-V:").
+  return text.find('%') != text.npos || text.find("A-V:") != text.npos || text.find("M-A:") != text.npos ||
+         text.find("M-V:") != text.npos;
+}
+
+// Reads the player's output until it ends; tells the user when it ended
+// without having reported progress and nobody ended it on purpose.
+void WatchPlayer(platform::StartedProgram player, unsigned generation, QPointer<QWidget> owner) {
+  bool playing = false;
+  char chunk[4096];
+  std::string tail;  // a marker split between two reads
+  for (;;) {
+    const ssize_t got = ::read(player.outputFd, chunk, sizeof(chunk));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    if (!playing) {
+      tail.append(chunk, static_cast<size_t>(got));
+      playing = ReportsProgress(tail.data(), tail.size());
+      if (tail.size() > 8) tail.erase(0, tail.size() - 8);
+    }
+  }
+  ::close(player.outputFd);
+  // Reaped here unless StopStartedPlayers reaped it first.
+  while (::waitpid(player.pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  Players().Forget(player.pid);
+  if (playing || generation != stopGeneration.load()) return;
+  QMetaObject::invokeMethod(
+      qApp, [owner] { ShowNoPlayer(owner.data()); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+void PlayMedia(QWidget* owner, const std::string& path, bool audio) {
+  PlayerCommand command;
+  {
+    std::lock_guard guard(PlayerLock());
+    command = PlayerOverride();
+  }
+  const std::vector<std::string> argv = command ? command(path, audio) : InstalledPlayerCommand(path, audio);
+  platform::StartedProgram player;
+  if (argv.empty() || platform::FindProgram(argv[0]).empty() || !platform::StartProgram(argv, player)) {
+    ShowNoPlayer(owner);
+    return;
+  }
+  Players().Register(player.pid);
+  std::thread(WatchPlayer, player, stopGeneration.load(), QPointer<QWidget>(owner)).detach();
+}
+
+void StopStartedPlayers() {
+  ++stopGeneration;
+  Players().TerminateAll();
+}
+
+void SetPlayerForTesting(PlayerCommand command) {
+  std::lock_guard guard(PlayerLock());
+  PlayerOverride() = std::move(command);
+}
+
+size_t RunningPlayerCount() { return Players().Count(); }
 
 }  // namespace kestrova::ui

@@ -1,0 +1,105 @@
+#include "ui/preview/PreviewDisplay.h"
+
+#include <unistd.h>
+
+#include <QImageReader>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QUrl>
+#include <atomic>
+
+#include "ui/preview/CPDF.h"
+#include "ui/preview/DocumentViews.h"
+#include "ui/preview/MediaPlayer.h"
+#include "ui/preview/PreviewText.h"
+#include "ui/windows/CPreviewProcessWnd.h"
+
+namespace kestrova::ui {
+
+namespace {
+
+PreviewPreparer& PreparerOverride() {
+  static PreviewPreparer preparer;
+  return preparer;
+}
+
+void ShowText(QTextEdit* pane, const QString& text) { pane->setPlainText(text); }
+
+// The PDF's first page, or its first bytes as text when it cannot be rendered.
+PreviewShown ShowPdf(QTextEdit* pane, const PreviewState& state, const QString& cannotShow) {
+  CPDF viewer;
+  QString unused;
+  if (viewer.Convert(state.tempPath, unused) != 0) {
+    ShowText(pane, ReadFileHeadAsText(state.tempPath));
+    return PreviewShown::kFallbackText;
+  }
+  // The page picture is now the one preview file: the document goes.
+  ::unlink(state.tempPath.c_str());
+  RememberPreviewFile(CPDF::PageImagePath());
+  if (InsertPicture(pane, CPDF::PageImagePath())) return PreviewShown::kPicture;
+  ShowText(pane, cannotShow);
+  return PreviewShown::kCannotShow;
+}
+
+}  // namespace
+
+bool InsertPicture(QTextEdit* pane, const std::string& path) {
+  QImageReader reader(QString::fromStdString(path));
+  reader.setDecideFormatFromContent(true);
+  reader.setAutoTransform(true);
+  QImage image = reader.read();
+  if (image.isNull()) return false;
+  const qreal margin = pane->document()->documentMargin();
+  const QSize room = pane->viewport()->size() - QSize(int(2 * margin) + 2, int(2 * margin) + 2);
+  if (room.width() >= 16 && room.height() >= 16 &&
+      (image.width() > room.width() || image.height() > room.height()))
+    image = image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  // A new name each time, so the document never shows an earlier picture.
+  static std::atomic<unsigned> serial{0};
+  const QUrl name(QStringLiteral("preview://picture/%1").arg(++serial));
+  pane->document()->addResource(QTextDocument::ImageResource, name, image);
+  QTextCursor cursor(pane->document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertImage(name.toString());
+  return true;
+}
+
+PreviewShown ShowPreparedPreview(QWidget* owner, QTextEdit* pane, const PreviewState& state,
+                                 const QString& cannotShow) {
+  pane->clear();
+  if (state.media && !state.tempPath.empty()) {
+    PlayMedia(owner, state.tempPath, state.audio);
+    return PreviewShown::kMedia;
+  }
+  if (state.tempPath.empty()) {
+    ShowText(pane, DecodePreviewText(state.data.data(), state.data.size()));
+    return PreviewShown::kText;
+  }
+  if (state.pdf || state.extension == "pdf") return ShowPdf(pane, state, cannotShow);
+  if (state.document) {
+    if (std::unique_ptr<IDocumentView> viewer = CreateDocumentView(state.extension)) {
+      QString text;
+      if (viewer->Convert(state.tempPath, text) == 0) {
+        ShowText(pane, text);
+        return PreviewShown::kText;
+      }
+      ShowText(pane, ReadFileHeadAsText(state.tempPath));
+      return PreviewShown::kFallbackText;
+    }
+  }
+  if (InsertPicture(pane, state.tempPath)) return PreviewShown::kPicture;
+  ShowText(pane, cannotShow);
+  return PreviewShown::kCannotShow;
+}
+
+int PreparePreview(QWidget* owner, const FoundItemRecord& record, IFileRecoveryParse* engine,
+                   PreviewState& state) {
+  if (PreparerOverride()) return PreparerOverride()(owner, record, engine, state);
+  CPreviewProcessWnd window(owner, record, engine, state);
+  return window.exec();
+}
+
+void SetPreviewPreparerForTesting(PreviewPreparer preparer) { PreparerOverride() = std::move(preparer); }
+
+}  // namespace kestrova::ui

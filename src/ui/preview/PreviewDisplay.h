@@ -1,0 +1,36 @@
+#pragma once
+// Shows what the preparation step extracted, by the kind of file: a picture
+// scaled into the pane, a document's or archive's text (the PDF's first
+// page as a picture), audio and video in a player, anything else as text.
+// Kept apart from the windows so that it can be driven with a state alone.
+#include <QString>
+#include <functional>
+#include <string>
+
+#include "engines/IFileRecoveryParse.h"
+#include "ui/preview/PreviewState.h"
+
+class QTextEdit;
+class QWidget;
+
+namespace kestrova::ui {
+
+enum class PreviewShown { kPicture, kText, kFallbackText, kMedia, kCannotShow };
+
+// `cannotShow` is shown for a picture that cannot be shown.
+PreviewShown ShowPreparedPreview(QWidget* owner, QTextEdit* pane, const PreviewState& state,
+                                 const QString& cannotShow);
+
+// Inserts the picture file scaled to fit the pane. False when it cannot be read.
+bool InsertPicture(QTextEdit* pane, const std::string& path);
+
+// Runs the preparation window for the record: 1 when the state was filled,
+// 2 when the user cancelled.
+int PreparePreview(QWidget* owner, const FoundItemRecord& record, IFileRecoveryParse* engine,
+                   PreviewState& state);
+using PreviewPreparer = std::function<int(QWidget* owner, const FoundItemRecord& record,
+                                          IFileRecoveryParse* engine, PreviewState& state)>;
+// Replaces the preparation window (tests); an empty function restores it.
+void SetPreviewPreparerForTesting(PreviewPreparer preparer);
+
+}  // namespace kestrova::ui
