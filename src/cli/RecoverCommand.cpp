@@ -1,8 +1,11 @@
 // kestrova recover SOURCE --out DIR (--all | --ext jpg,png,...): a deep scan
 // (or with --quick the quick scan), then a copy of every found file (or of those with the given extensions)
 // into DIR/<category>/<name>. Nothing in DIR is ever overwritten: a name that
-// is taken gets "(1)", "(2)", ... before its extension.
+// is taken gets "(1)", "(2)", ... before its extension. A DIR on the medium
+// being scanned is refused unless --allow-same-device is given: files
+// written there could overwrite the very sectors being recovered.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,6 +18,8 @@
 #include "core/RecoverDestination.h"
 #include "core/Text.h"
 #include "engines/RecoveredFile.h"
+#include "platform/BlockDevices.h"
+#include "sources/SourceSpec.h"
 
 namespace kestrova::cli {
 
@@ -25,6 +30,7 @@ struct RecoverOptions {
   std::string out;
   std::vector<std::string> extensions;
   bool all = false;
+  bool allowSameDevice = false;
   ScanChoice choice;
 };
 
@@ -53,10 +59,36 @@ bool Wanted(const FoundItemRecord& r, const std::set<std::string>& extensions, b
   return all || extensions.count(ToLowerAscii(ExtensionOf(r.Name()))) != 0;
 }
 
+// The folder itself when it exists, else its nearest existing ancestor.
+std::string ExistingFolderOf(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  while (!p.empty() && !std::filesystem::exists(p, ec) && p != p.parent_path()) p = p.parent_path();
+  return p.string();
+}
+
+// True when `out` lies on the disk range the source names. An image file is
+// no device: a folder beside it leaves the scanned sectors alone.
+bool OutLiesOnSource(const std::string& source, const std::string& out) {
+  SourceSpec spec;
+  if (ResolveSourceSpec(source, spec) != kSuccess || spec.isImage) return false;
+  return platform::PathLiesOnDiskRange(ExistingFolderOf(out), spec.disk,
+                                       static_cast<int64_t>(spec.firstSector),
+                                       static_cast<int64_t>(spec.sectorCount));
+}
+
 int RunRecover(const RecoverOptions& o) {
   const std::set<std::string> extensions = NormalisedExtensions(o.extensions);
   if (!o.all && extensions.empty()) {
     std::fprintf(stderr, "kestrova: recover: choose --all or --ext with at least one extension\n");
+    return 1;
+  }
+  if (!o.allowSameDevice && OutLiesOnSource(o.source, o.out)) {
+    std::fprintf(stderr,
+                 "kestrova: recover: %s is on the medium being scanned; files saved there can overwrite the "
+                 "very files you want to recover. Choose a folder on another drive, or give "
+                 "--allow-same-device to save there anyway\n",
+                 Printable(o.out).c_str());
     return 1;
   }
   if (const Result r = EnsureFolder(o.out); r != kSuccess) return ReportError(o.out, r);
@@ -101,6 +133,8 @@ void RegisterRecoverCommand(CLI::App& app) {
                   ->delimiter(',');
   auto* all = cmd->add_flag("--all", options->all, "Every found file");
   ext->excludes(all);
+  cmd->add_flag("--allow-same-device", options->allowSameDevice,
+                "Save into DIR even when it lies on the medium being scanned");
   AddScanChoiceOptions(*cmd, options->choice);
   cmd->callback([options] { SetExitCode(RunRecover(*options)); });
 }
