@@ -1,0 +1,254 @@
+// The main window's own behaviour: categories and navigation, the results
+// page (type tree, paged and sorted list, checked files, summary), and the
+// media list on loop devices.
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QStackedWidget>
+#include <fstream>
+
+#include "MainWndTestSupport.h"
+#include "core/Format.h"
+#include "platform/BlockDevices.h"
+#include "ui/controls/CDiskListUI.h"
+#include "ui/controls/CFileTreeUI.h"
+#include "ui/controls/CPaginationUI.h"
+#include "ui/windows/WorkflowEvents.h"
+
+namespace kestrova::ui {
+namespace {
+
+using test::Click;
+using test::Control;
+
+FoundItemRecord Found(const std::string& name, uint64_t size, int index) {
+  FoundItemRecord r = EmptyRecord();
+  std::snprintf(r.name, sizeof r.name, "%s", name.c_str());
+  r.fileSize = size;
+  r.recordIndex = index;
+  r.engineKind = static_cast<int32_t>(EngineKind::FileType);
+  r.driveLetter = 1;
+  return r;
+}
+
+void ShowResults(CMainWnd& window, std::vector<FoundItemRecord> results) {
+  window.Session().results = std::move(results);
+  QCoreApplication::sendEvent(&window, new QEvent(kSearchFinishedEvent));
+}
+
+QStringList ChildTexts(QTreeWidgetItem* node) {
+  QStringList texts;
+  for (int i = 0; i < node->childCount(); ++i) texts << node->child(i)->text(0);
+  return texts;
+}
+
+QStringList Column(QTreeWidget* list, int column) {
+  QStringList texts;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) texts << list->topLevelItem(i)->text(column);
+  return texts;
+}
+
+TEST(MainWnd, CategoryBoxesSelectTheirFileTypesAndEnableStart) {
+  test::TestLanguage language;
+  CMainWnd window;
+  auto* start = Control<QAbstractButton>(window, "BtnStart");
+  auto* all = Control<QCheckBox>(window, "ChkRecoverAll");
+  auto* jpg = Control<QCheckBox>(window, "OptJpg");
+  auto* pdf = Control<QCheckBox>(window, "OptPdf");
+  EXPECT_TRUE(start->isEnabled());
+  EXPECT_TRUE(all->isChecked());
+
+  Click(window, "ChkPhoto");
+  EXPECT_FALSE(jpg->isChecked()) << "clearing a category clears its file types";
+  EXPECT_TRUE(pdf->isChecked());
+  EXPECT_FALSE(all->isChecked());
+  for (const char* box : {"ChkMusic", "ChkVideo", "ChkOffice", "ChkArchive", "ChkOther"}) Click(window, box);
+  EXPECT_FALSE(start->isEnabled()) << "nothing to look for";
+  EXPECT_FALSE(pdf->isChecked());
+
+  Click(window, "ChkRecoverAll");
+  EXPECT_TRUE(start->isEnabled());
+  EXPECT_TRUE(jpg->isChecked());
+  EXPECT_TRUE(Control<QCheckBox>(window, "OptOtherFileItem")->isChecked());
+}
+
+TEST(MainWnd, PagesAskForAMediumBeforeGoingOn) {
+  test::TestLanguage language;
+  test::AnsweredBoxes boxes;
+  CMainWnd window;
+  Click(window, "BtnStart");
+  EXPECT_EQ(window.CurrentPage(), CMainWnd::kPageMedia);
+  EXPECT_FALSE(Control(window, "SubBar2")->isHidden());
+  EXPECT_FALSE(Control(window, "ToolBar3")->isHidden());
+  EXPECT_TRUE(Control(window, "BtnRecover")->isHidden());
+  EXPECT_EQ(test::LabelText(window, "Txt1"), MessageText("MSG0501"));
+
+  window.DiskList()->clearSelection();
+  Click(window, "BtnNext");
+  Click(window, "BtnScan");
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  for (const auto& box : boxes.shown) {
+    EXPECT_EQ(box.kind, CMessageBox::kInformation);
+    EXPECT_EQ(box.text, QStringLiteral("Please select disk media for next step!"));
+  }
+  EXPECT_EQ(window.CurrentPage(), CMainWnd::kPageMedia);
+
+  test::TempDir dir;
+  std::ofstream(dir / "card.img") << std::string(4096, 'x');
+  ASSERT_TRUE(window.SelectEntryRow(window.AddImageEntry(dir / "card.img")));
+  EXPECT_EQ(test::LabelText(window, "Label1"),
+            MessageText("MSG0209") + " " + QString::fromStdString(dir / "card.img"));
+  EXPECT_EQ(test::LabelText(window, "Label2"), MessageText("MSG0210") + " 4.00 KB");
+  Click(window, "BtnNext");
+  EXPECT_EQ(window.CurrentPage(), CMainWnd::kPageFileTypes);
+  Click(window, "BtnPrev");
+  EXPECT_EQ(window.CurrentPage(), CMainWnd::kPageMedia);
+  Click(window, "BtnPrev");
+  EXPECT_EQ(window.CurrentPage(), CMainWnd::kPageCategories);
+  EXPECT_TRUE(Control(window, "ToolBar3")->isHidden());
+  EXPECT_EQ(boxes.shown.size(), 2u);
+}
+
+TEST(MainWnd, TypeTreeGroupsWhatWasFoundByTheCheckedFileTypes) {
+  test::TestLanguage language;
+  CMainWnd window;
+  Control<QCheckBox>(window, "OptPng")->setChecked(false);
+  ShowResults(window,
+              {Found("a.jpg", 1, 1), Found("b.JPEG", 1, 2), Found("c.jpg", 1, 3), Found("d.png", 1, 4),
+               Found("e.pdf", 1, 5), Found("f.bin", 1, 6), Found("README", 1, 7)});
+  EXPECT_EQ(window.CurrentPage(), CMainWnd::kPageResults);
+  EXPECT_TRUE(Control<QAbstractButton>(window, "TabRecover")->isChecked());
+  EXPECT_FALSE(Control(window, "BtnRecover")->isHidden());
+  auto* tree = Control<CFileTreeUI>(window, "TypeTree");
+  QTreeWidgetItem* photos = tree->FindNode("NodePhoto");
+  EXPECT_EQ(photos->text(0), QStringLiteral("Photos (3)")) << "PNG was not chosen";
+  EXPECT_EQ(ChildTexts(photos), QStringList{QStringLiteral("JPEG Image (3)")});
+  EXPECT_EQ(ChildTexts(tree->FindNode("NodeOffice")), QStringList{QStringLiteral("PDF Document (1)")});
+  EXPECT_EQ(tree->FindNode("NodeOther")->text(0), QStringLiteral("Other Files (2)"));
+  EXPECT_EQ(ChildTexts(tree->FindNode("NodeOther")),
+            (QStringList{QStringLiteral("BIN Files (1)"), QStringLiteral("UNKNOW Files (1)")}));
+  for (const char* hidden : {"NodeAudio", "NodeVideo", "NodeZip"})
+    EXPECT_TRUE(tree->FindNode(hidden)->isHidden());
+  EXPECT_TRUE(test::LabelText(window, "Txt1").contains(QStringLiteral(">7<"))) << "the found count";
+
+  // Without "Other Files" chosen, files of unknown types are not listed.
+  Control<QCheckBox>(window, "OptOtherFileItem")->setChecked(false);
+  ShowResults(window, window.Session().results);
+  EXPECT_TRUE(tree->FindNode("NodeOther")->isHidden());
+}
+
+TEST(MainWnd, FileListPagesSortsAndKeepsTheCheckedFiles) {
+  test::TestLanguage language;
+  CMainWnd window;
+  std::vector<FoundItemRecord> found;
+  for (int i = 0; i < 250; ++i)
+    found.push_back(Found("f" + std::to_string(1000 + i) + ".jpg", (i * 7919) % 998 + 1, i));
+  found[7].fileSize = 1000;  // sorts after 999 only when compared as a number
+  found[8].fileSize = 999;
+  ShowResults(window, found);
+  auto* tree = Control<CFileTreeUI>(window, "TypeTree");
+  auto* list = Control<QTreeWidget>(window, "FileList");
+  auto* pages = Control<CPaginationUI>(window, "FilePages");
+  auto* summary = Control<QLabel>(window, "SelectedFileInfo");
+  tree->setCurrentItem(tree->FindNode("NodePhoto"));
+  EXPECT_EQ(list->topLevelItemCount(), 100);
+  EXPECT_EQ(pages->PageCount(), 3);
+  pages->ClickNext();
+  pages->ClickNext();
+  EXPECT_EQ(list->topLevelItemCount(), 50);
+  EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("f1200.jpg"));
+  EXPECT_EQ(list->topLevelItem(0)->text(5), QStringLiteral("jpg"));
+  EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("    ----    "));
+
+  // Sizes sort as numbers (999 Bytes before 1000 Bytes), a second click turns the order.
+  list->header()->sectionClicked(1);
+  EXPECT_EQ(pages->CurrentPage(), 1);
+  EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("1 Bytes"));
+  list->header()->sectionClicked(1);
+  EXPECT_EQ(Column(list, 1).mid(0, 2), (QStringList{"1000 Bytes", "999 Bytes"}));
+  list->header()->sectionClicked(0);
+  EXPECT_EQ(Column(list, 0).mid(0, 2), (QStringList{"f1000.jpg", "f1001.jpg"}));
+
+  EXPECT_EQ(summary->text(), MessageText("MSG0803"));
+  EXPECT_FALSE(Control(window, "BtnRecover")->isEnabled());
+  list->topLevelItem(1)->setCheckState(0, Qt::Checked);
+  ASSERT_EQ(window.Session().checked.size(), 1u);
+  EXPECT_EQ(std::string(window.Session().checked.begin()->second.name), "f1001.jpg");
+  const uint64_t size = window.Session().checked.begin()->second.fileSize;
+  EXPECT_EQ(summary->text(),
+            QStringLiteral("Selected: %1 in 1 files").arg(QString::fromStdString(FormatSize(size))));
+  EXPECT_TRUE(Control(window, "BtnRecover")->isEnabled());
+  pages->ClickNext();
+  pages->ClickPrev();
+  EXPECT_EQ(list->topLevelItem(1)->checkState(0), Qt::Checked) << "a checked file stays checked across pages";
+
+  QTreeWidgetItem* jpeg = tree->FindNode("jpg");
+  jpeg->setCheckState(0, Qt::Checked);
+  EXPECT_EQ(window.Session().checked.size(), 250u);
+  EXPECT_TRUE(Control<QCheckBox>(window, "ChkAllListSel")->isChecked());
+  Click(window, "ChkAllListSel");
+  EXPECT_TRUE(window.Session().checked.empty());
+  EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Unchecked);
+  EXPECT_EQ(summary->text(), MessageText("MSG0803"));
+  Click(window, "ChkAllListSel");
+  EXPECT_EQ(window.Session().checked.size(), 250u);
+}
+
+// The disk nodes and partition rows of a partitioned loop disk.
+TEST(MainWnd, DiskListShowsLoopDisksWithTheirPartitions) {
+  KESTROVA_REQUIRE_ROOT_FOR("listing loop disks");
+  KESTROVA_REQUIRE_FIXTURE(image, "disks/mbr.img");
+  test::LoopDevice loop(image);
+  if (!loop.ok()) GTEST_SKIP() << "losetup could not attach " << image;
+  test::TestLanguage language;
+  CMainWnd window;
+  const int disk = platform::DiskNumberOf(loop.path());
+  ASSERT_GE(disk, 0);
+  ASSERT_TRUE(window.SelectDiskRow(disk));
+  QTreeWidgetItem* row = window.DiskList()->currentItem();
+  EXPECT_EQ(row->text(0), QStringLiteral("%1 %2").arg(MessageText("MSG0201")).arg(disk + 1));
+  QStringList types;
+  for (int i = 0; i < row->childCount(); ++i) types << row->child(i)->text(1);
+  EXPECT_TRUE(types.contains("FAT32")) << types.join(',').toStdString();
+  EXPECT_TRUE(types.contains("NTFS")) << types.join(',').toStdString();
+  window.DiskList()->setCurrentItem(row->child(types.indexOf("FAT32")));
+  EXPECT_TRUE(test::LabelText(window, "Label2").endsWith(QStringLiteral("KFAT32")));
+  EXPECT_EQ(test::LabelText(window, "Label3"), MessageText("MSG0205") + " FAT32");
+}
+
+// Attaching one loop device and detaching another rebuild the list once the
+// system has settled, not at once.
+TEST(MainWnd, MediaChangesRebuildTheListFiveSecondsLater) {
+  KESTROVA_REQUIRE_ROOT_FOR("attaching loop devices");
+  KESTROVA_REQUIRE_FIXTURE(fat16, "disks/fat16.img");
+  KESTROVA_REQUIRE_FIXTURE(empty, "disks/empty.img");
+  auto leaving = std::make_unique<test::LoopDevice>(empty);
+  if (!leaving->ok()) GTEST_SKIP() << "losetup could not attach " << empty;
+  test::TestLanguage language;
+  CMainWnd window;
+  const int builds = window.DiskListBuildCount();
+  const std::string leavingPath = leaving->path();
+  ASSERT_TRUE(window.SelectDiskRow(platform::DiskNumberOf(leavingPath)));
+
+  QElapsedTimer clock;
+  clock.start();
+  test::LoopDevice arriving(fat16);
+  ASSERT_TRUE(arriving.ok());
+  leaving->Detach();
+  test::WaitFor([] { return false; }, 1000);
+  EXPECT_EQ(window.DiskListBuildCount(), builds) << "rebuilt before the medium settled";
+  if (!test::WaitFor([&] { return window.DiskListBuildCount() > builds; }, 8000)) {
+    GTEST_SKIP() << "no device events reach this system (no udev and no kernel uevents)";
+  }
+  EXPECT_GE(clock.elapsed(), CMainWnd::kDeviceSettleMs - 200);
+  EXPECT_TRUE(window.SelectDiskRow(platform::DiskNumberOf(arriving.path())));
+  bool fat16Listed = false;
+  for (const auto& entry : window.Session().entries) {
+    fat16Listed = fat16Listed || entry->volume.volumePath == arriving.path();
+    EXPECT_NE(platform::DiskPath(entry->volume.diskNumber), leavingPath) << "a detached disk is still listed";
+  }
+  EXPECT_TRUE(fat16Listed);
+}
+
+}  // namespace
+}  // namespace kestrova::ui
