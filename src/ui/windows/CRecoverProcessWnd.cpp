@@ -1,14 +1,172 @@
 #include "ui/windows/CRecoverProcessWnd.h"
 
+#include <QDesktopServices>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <exception>
+#include <vector>
+
+#include "core/RecoverDestination.h"
+#include "engines/RecoveredFile.h"
+#include "ui/skin/LanguageTexts.h"
+#include "ui/windows/StageText.h"
+#include "ui/workflow/MessageFormat.h"
+
 namespace kestrova::ui {
 
-// Placeholder until the worker lands: the window ends at once as cancelled.
-CRecoverProcessWnd::CRecoverProcessWnd(QWidget* owner, RecoverySession&, std::optional<FoundItemRecord>)
-    : CPopUpWnd(owner, QStringLiteral("xml/RecoverProcessWnd.xml"), "RecoverProcessWnd", QSize(500, 250)) {
-  QMetaObject::invokeMethod(
-      this, [this] { done(kResultCancel); }, Qt::QueuedConnection);
+namespace {
+
+WorkerKindState& RecoverKind() {
+  static WorkerKindState state;
+  return state;
 }
 
-CRecoverProcessWnd::~CRecoverProcessWnd() = default;
+const QString kDetailList = QStringLiteral("DetailList");
+
+QString StatusText(Result code) {
+  return code == kSuccess ? QStringLiteral("Success") : QString::fromStdString(ResultMessage(code));
+}
+
+}  // namespace
+
+CRecoverProcessWnd::CRecoverProcessWnd(QWidget* owner, RecoverySession& session,
+                                       std::optional<FoundItemRecord> single)
+    : CProgressWnd(owner, QStringLiteral("xml/RecoverProcessWnd.xml"), "RecoverProcessWnd", QSize(500, 250),
+                   RecoverKind()),
+      session_(session),
+      single_(std::move(single)),
+      layoutSize_(500, 250) {
+  for (const char* name : {"current", "recovered", "percent"})
+    Controls().Need<QLabel>(QString::fromLatin1(name));
+  Controls().Need<QProgressBar>(QStringLiteral("progress"))->setRange(0, 100);
+  Controls().Need<QTreeWidget>(kDetailList)->hide();
+  for (const char* name : {"OpenBtn", "DetailBtn", "CancelBtn", "closebtn"})
+    Controls().Need<QPushButton>(QString::fromLatin1(name));
+  Controls().Need<QPushButton>(QStringLiteral("FinishBtn"))->hide();
+}
+
+CRecoverProcessWnd::~CRecoverProcessWnd() { StopWorker(); }
+
+bool CRecoverProcessWnd::OnClick(const QString& name) {
+  if (name == QLatin1String("OpenBtn")) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(session_.outputFolder)));
+  } else if (name == QLatin1String("DetailBtn")) {
+    ToggleDetails();
+  } else if (name == QLatin1String("FinishBtn")) {
+    done(kResultOk);
+  } else if (name == QLatin1String("closebtn") || name == QLatin1String("CancelBtn")) {
+    if (CancelConfirmed()) return true;  // already waiting for the current file
+    if (Kind().finished) {
+      done(kResultOk);
+    } else if (ConfirmCancel("MSG1103")) {
+      WhenWorkerFinished([this] { done(kResultCancel); });
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void CRecoverProcessWnd::ToggleDetails() {
+  auto* list = findChild<QTreeWidget*>(kDetailList);
+  const bool show = list != nullptr && list->isHidden();
+  if (list != nullptr) list->setVisible(show);
+  setFixedSize(show ? layoutSize_ + QSize(150, 300) : layoutSize_);
+}
+
+void CRecoverProcessWnd::RunWorker() {
+  std::vector<FoundItemRecord> records;
+  if (single_) {
+    records.push_back(*single_);
+  } else {
+    for (const auto& [key, record] : session_.checked) records.push_back(record);
+  }
+  {
+    std::lock_guard guard(Kind().lock);
+    done_ = failed_ = 0;
+    total_ = static_cast<int>(records.size());
+  }
+  const int32_t rootSeparators = CountPathSeparators(session_.outputFolder);
+  for (const FoundItemRecord& record : records) {
+    IFileRecoveryParse* engine = session_.EngineOf(record);
+    if (engine != nullptr &&
+        engine->SetCallbacks(nullptr, &CRecoverProcessWnd::OnCopyProgress, this, 100) != 0)
+      break;
+    // A confirmed cancel lets the current file finish, then stops here: no
+    // file is left half written.
+    if (RecoverOne(record, rootSeparators) == STOP_BY_USER || Kind().Cancelled()) {
+      Kind().finished = true;
+      return;
+    }
+  }
+  PostVisible(QStringLiteral("FinishBtn"), true);
+  PostVisible(QStringLiteral("CancelBtn"), false);
+  Kind().finished = true;
+}
+
+Result CRecoverProcessWnd::RecoverOne(const FoundItemRecord& record, int32_t rootSeparators) {
+  const std::string destination =
+      UniqueDestination(BuildRecoverDestination(session_.outputFolder, record.Name()));
+  IFileRecoveryParse* engine = session_.EngineOf(record);
+  {
+    std::lock_guard guard(Kind().lock);
+    lastCompleted_.clear();
+  }
+  Result result = kErrorNotReady;  // the medium's engine is gone
+  QString failure;
+  if (engine != nullptr) {
+    try {
+      result = engine->Recover(&record, destination, rootSeparators);
+    } catch (const std::exception& e) {
+      failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+      failure = QStringLiteral("Unexpected error");
+    }
+  }
+  if (result == STOP_BY_USER) return result;
+  std::lock_guard guard(Kind().lock);
+  // Engines report each finished file; one that did not (it failed before
+  // it began, or threw) is counted here so every file gets its row.
+  if (lastCompleted_.empty()) {
+    CompleteFile(destination, failure.isEmpty() ? StatusText(result) : failure, result != kSuccess);
+    PostCounters(100, destination);
+  }
+  return result;
+}
+
+void CRecoverProcessWnd::CompleteFile(const std::string& path, const QString& status, bool failed) {
+  lastCompleted_ = path;
+  PostRow(kDetailList, {QString::fromStdString(path), status});
+  if (failed) ++failed_;
+  ++done_;
+}
+
+void CRecoverProcessWnd::PostCounters(int percent, const std::string& path) {
+  PostProgress(percent);
+  PostText(QStringLiteral("current"), QString::fromStdString(path));
+  PostText(QStringLiteral("percent"), PercentText("MSG1101", percent));
+  const std::string format = MessageText("MSG1102").toStdString();
+  PostText(
+      QStringLiteral("recovered"),
+      QString::fromStdString(FillIn(format, {std::to_string(done_), std::to_string(total_),
+                                             std::to_string(done_ - failed_), std::to_string(failed_)})));
+}
+
+int32_t CRecoverProcessWnd::OnCopyProgress(void* user, int32_t percent, int32_t weightPercent, int32_t result,
+                                           const char* destinationPath) {
+  auto* self = static_cast<CRecoverProcessWnd*>(user);
+  // Waits while the cancel question is open; a confirmed cancel takes
+  // effect between files (see RunWorker).
+  std::lock_guard guard(RecoverKind().lock);
+  const auto p = static_cast<int>(int64_t{percent} * weightPercent / 100);
+  const std::string path = destinationPath != nullptr ? destinationPath : "";
+  if (p == 100 && path != self->lastCompleted_)
+    self->CompleteFile(path, StatusText(result), result != kSuccess);
+  self->PostCounters(p, path);
+  return 0;
+}
 
 }  // namespace kestrova::ui

@@ -1,14 +1,135 @@
 #include "ui/windows/CScanProcessWnd.h"
 
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/ScanResumeIndex.h"
+#include "core/Format.h"
+#include "engines/EngineFactory.h"
+#include "engines/deep/CProfessionalRecovery.h"
+#include "ui/skin/LanguageTexts.h"
+#include "ui/windows/CMessageBox.h"
+#include "ui/windows/StageText.h"
+#include "ui/windows/WorkflowEvents.h"
+
 namespace kestrova::ui {
 
-// Placeholder until the worker lands: the window ends at once as cancelled.
-CScanProcessWnd::CScanProcessWnd(QWidget* owner, std::vector<SourceEntry*>, bool)
-    : CPopUpWnd(owner, QStringLiteral("xml/ScanProcessWnd.xml"), "ScanWnd", QSize(450, 250)) {
-  QMetaObject::invokeMethod(
-      this, [this] { done(kResultCancel); }, Qt::QueuedConnection);
+namespace {
+
+WorkerKindState& ScanKind() {
+  static WorkerKindState state;
+  return state;
 }
 
-CScanProcessWnd::~CScanProcessWnd() = default;
+CScanProcessWnd::EngineMaker& Maker() {
+  static CScanProcessWnd::EngineMaker maker;
+  return maker;
+}
+
+QString CountText(const char* key, uint64_t value) {
+  return MessageText(key) + u' ' + QString::number(value);
+}
+
+}  // namespace
+
+CScanProcessWnd::CScanProcessWnd(QWidget* owner, std::vector<SourceEntry*> entries, bool deep)
+    : CProgressWnd(owner, QStringLiteral("xml/ScanProcessWnd.xml"), "ScanWnd", QSize(450, 250), ScanKind()),
+      entries_(std::move(entries)),
+      deep_(deep) {
+  for (const char* name : {"stage", "percent", "time", "sectors", "totalfile"})
+    Controls().Need<QLabel>(QString::fromLatin1(name));
+  Controls().Need<QProgressBar>(QStringLiteral("progress"))->setRange(0, 100);
+  Controls().Need<QPushButton>(QStringLiteral("cancelbtn"));
+  Controls().Need<QPushButton>(QStringLiteral("closebtn"));
+}
+
+CScanProcessWnd::~CScanProcessWnd() { StopWorker(); }
+
+void CScanProcessWnd::SetEngineMakerForTesting(EngineMaker maker) { Maker() = std::move(maker); }
+
+bool CScanProcessWnd::OnClick(const QString& name) {
+  if (name != QLatin1String("closebtn") && name != QLatin1String("cancelbtn")) return false;
+  // On OK the engine stops at its next report and the worker ends the
+  // window as after a finished scan, so what was found is still collected.
+  ConfirmCancel("MSG0709");
+  return true;
+}
+
+void CScanProcessWnd::RunWorker() {
+  for (SourceEntry* entry : entries_) {
+    if (Kind().Cancelled()) break;
+    PostText(QStringLiteral("stage"), StageText(*entry, "MSG0702", "MSG0703"));
+    if (!OpenEngine(*entry)) {
+      EndWindow(kResultFailed);
+      return;
+    }
+    PrepareScanFolder(*entry);
+    entry->engine->SetCallbacks(&CScanProcessWnd::OnScanProgress, nullptr, this, 100);
+    if (entry->engine->Scan() == STOP_BY_USER) break;
+  }
+  QPointer<QWidget> owner = parentWidget();
+  EndWindow(kResultOk, [owner] {
+    if (owner) QCoreApplication::postEvent(owner, new QEvent(kScanFinishedEvent));
+  });
+}
+
+bool CScanProcessWnd::OpenEngine(SourceEntry& entry) {
+  entry.engine.reset();
+  if (Maker()) {
+    entry.engine = Maker()(entry, deep_);
+  } else if (entry.IsImage()) {
+    entry.engine = CreateEngineForImage(entry.imagePath, entry.sourceId, deep_);
+  } else {
+    const VolumeEntry& v = entry.volume;
+    entry.engine = CreateEngineForPartition(v.diskNumber, static_cast<uint64_t>(v.firstSector),
+                                            static_cast<uint64_t>(v.sectorCount), entry.sourceId, deep_);
+  }
+  return entry.engine != nullptr;
+}
+
+void CScanProcessWnd::PrepareScanFolder(SourceEntry& entry) {
+  ScanResumeIndex& index = ScanResumeIndex::Instance();
+  auto* deep = dynamic_cast<CProfessionalRecovery*>(entry.engine.get());
+  entry.lastScanQuick = deep == nullptr;
+  entry.quickScanFolder.clear();
+  if (deep == nullptr) {
+    // A quick scan always writes a new scan folder, dropped at the next scan.
+    index.BeginNewScan();
+    entry.quickScanFolder = index.CurrentFolder();
+    return;
+  }
+  if (!deep->ResumeFlag()) return;
+  if (AskFromWorker(CMessageBox::kQuestion, MessageText("MSG1206")) == kResultOk) return;
+  index.DeleteScan(deep->ResumeRecord().scanFolder);
+  deep->ClearResumeFlag();
+}
+
+int32_t CScanProcessWnd::OnScanProgress(void* user, int32_t progress, int32_t weightPercent,
+                                        int32_t remainingSeconds, uint64_t doneSectors, uint64_t totalSectors,
+                                        uint64_t filesFound) {
+  auto* self = static_cast<CScanProcessWnd*>(user);
+  std::lock_guard guard(ScanKind().lock);
+  if (ScanKind().cancel) return STOP_BY_USER;
+  const auto percent = static_cast<int>(int64_t{progress} * weightPercent / 100);
+  self->PostText(QStringLiteral("time"), remainingSeconds == -1
+                                             ? MessageText("MSG0705")
+                                             : MessageText("MSG0708") + u' ' +
+                                                   QString::fromStdString(FormatDuration(remainingSeconds)));
+  self->PostProgress(percent);
+  self->PostText(QStringLiteral("percent"), PercentText("MSG0704", percent));
+  const bool counts = totalSectors != 0;
+  if (counts) {
+    self->PostText(
+        QStringLiteral("sectors"),
+        QStringLiteral("%1 %2 / %3").arg(MessageText("MSG0706")).arg(doneSectors).arg(totalSectors));
+    self->PostText(QStringLiteral("totalfile"), CountText("MSG0707", filesFound));
+  }
+  self->PostVisible(QStringLiteral("sectors"), counts);
+  self->PostVisible(QStringLiteral("totalfile"), counts);
+  return 0;
+}
 
 }  // namespace kestrova::ui
