@@ -181,7 +181,8 @@ bool ReadPresentationText(const std::string& path, QString& text) {
   text.clear();
   for (const auto& slide : slides) {
     if (text.size() >= kMaxText) break;
-    text += TextOfXmlPart(*slide.second) + u'\n';
+    if (!text.isEmpty()) text += u'\n';
+    text += TextOfXmlPart(*slide.second);
   }
   return true;
 }

@@ -35,7 +35,7 @@ size_t Utf8Sequence(const uint8_t* data, size_t size, char32_t& codePoint) {
 
 char32_t Shown(char32_t c) {
   if (c == '\t' || c == '\n' || c == '\r') return c;
-  if (c < 0x20 || c == 0x7F) return '.';
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return '.';
   return c;
 }
 

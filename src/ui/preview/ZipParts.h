@@ -17,7 +17,7 @@ struct ZipPartLimits {
 };
 
 // The parts whose names `wanted` accepts, by name. False when the file is
-// not a readable zip archive.
+// not a readable zip archive or a wanted part is damaged.
 bool ReadZipParts(const std::string& path, const std::function<bool(const std::string&)>& wanted,
                   std::map<std::string, std::string>& parts, const ZipPartLimits& limits = {});
 
