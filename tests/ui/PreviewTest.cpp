@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextImageFormat>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 
@@ -35,6 +36,7 @@
 #include "ui/preview/PreviewPane.h"
 #include "ui/preview/PreviewText.h"
 #include "ui/windows/CMessageBox.h"
+#include "ui/windows/CRecoverProcessWnd.h"
 #include "ui/windows/UserDialogs.h"
 #include "unit/TestSupport.h"
 
@@ -53,26 +55,9 @@ void SetKindFlags(std::string_view name, PreviewState& state) {
   state.pdf = state.extension == "pdf";
 }
 
-// What the preparation worker does, without its window: extract through the
-// engine, replacing the previous preview file.
-int ExtractThroughEngine(QWidget*, const FoundItemRecord& record, IFileRecoveryParse* engine,
-                         PreviewState& state) {
-  if (engine == nullptr) return CPopUpWnd::kResultFailed;
-  state.record = record;
-  SetKindFlags(record.Name(), state);
-  StopStartedPlayers();
-  DeleteLastPreviewFile();
-  std::vector<uint8_t> buffer(64 * 1024);
-  uint32_t bytes = static_cast<uint32_t>(buffer.size());
-  if (engine->ExtractForPreview(&record, state.tempPath, buffer.data(), bytes, nullptr, nullptr) != 0)
-    return CPopUpWnd::kResultFailed;
-  if (!state.tempPath.empty()) RememberPreviewFile(state.tempPath);
-  state.data.assign(buffer.begin(), buffer.begin() + bytes);
-  return CPopUpWnd::kResultOk;
-}
-
-// The same for a file standing in for extracted data: copied into the
-// working folder under the name the engine would give it.
+// What the preparation worker does, for a file standing in for extracted
+// data: copied into the working folder under the name the engine gives it,
+// replacing the previous preview file.
 PreviewState PrepareFromFile(const std::string& source, const std::string& name) {
   PreviewState state;
   CopyToField(state.record.name, sizeof(state.record.name), name);
@@ -223,13 +208,43 @@ TEST_F(PreviewTest, DeletedJpegFromFatAndNtfsAppearsInThePane) {
       continue;
     }
     const FoundItemRecord record = ScanForRecord(session_, path, "hoto.jpg");
-    SetPreviewPreparerForTesting(ExtractThroughEngine);
     PreviewInPane(nullptr, &pane_, session_, record);
     const QImage shown = PictureIn(&pane_);
     ASSERT_FALSE(shown.isNull()) << pane_.toPlainText().toStdString();
     EXPECT_EQ(shown.size(), original.size());
     EXPECT_EQ(PreviewFiles(), std::vector<std::string>{"tmp.jpg"});
   }
+}
+
+TEST_F(PreviewTest, RecoveringFromThePreviewWindowWritesTheFile) {
+  KESTROVA_REQUIRE_FIXTURE(image, "preview/preview-fat.img");
+  const std::vector<uint8_t> expected = test::ReadWholeFile(PreviewFixture("photo.jpg"));
+  const FoundItemRecord record = ScanForRecord(session_, image, "hoto.jpg");
+  TempDir out;
+  UserDialogs dialogs;
+  dialogs.chooseFolder = [&](QWidget*, const QString&) { return QString::fromStdString(out / ""); };
+  SetDialogsForTesting(dialogs);
+  CPreviewWnd window(nullptr, session_, {record}, record);
+  window.show();
+  QTRY_VERIFY(!PictureIn(window.findChild<QTextEdit*>("PreviewEdit")).isNull());
+  // The recover window runs modally: finish it once its file is done.
+  QTimer finisher;
+  QObject::connect(&finisher, &QTimer::timeout, [] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* recover = qobject_cast<CRecoverProcessWnd*>(top);
+      auto* finish = recover ? recover->findChild<QPushButton*>("FinishBtn") : nullptr;
+      if (finish && finish->isVisible()) finish->click();
+    }
+  });
+  finisher.start(50);
+  QTest::mouseClick(window.findChild<QPushButton*>("RecoveryBtn"), Qt::LeftButton);
+  finisher.stop();
+  EXPECT_EQ(session_.outputFolder, out.path());
+  std::vector<std::vector<uint8_t>> written;
+  for (const auto& entry : fs::recursive_directory_iterator(out.path()))
+    if (entry.is_regular_file()) written.push_back(test::ReadWholeFile(entry.path().string()));
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0], expected);
 }
 
 TEST_F(PreviewTest, DocumentsAndArchivesShowTheirContent) {
