@@ -35,6 +35,7 @@
 #include "ui/preview/PreviewDisplay.h"
 #include "ui/preview/PreviewPane.h"
 #include "ui/preview/PreviewText.h"
+#include "ui/preview/ZipParts.h"
 #include "ui/windows/CMessageBox.h"
 #include "ui/windows/CRecoverProcessWnd.h"
 #include "ui/windows/UserDialogs.h"
@@ -319,6 +320,23 @@ TEST_F(PreviewTest, DamagedFilesShowTheirFirstBytes) {
                                        .replace(u'\r', u'\n')
                                        .replace(QChar(0xA0), u' '));
   }
+}
+
+TEST_F(PreviewTest, InflatingArchivesAreReadWithinBounds) {
+  KESTROVA_REQUIRE_FIXTURE(bomb, "preview/bomb.docx");
+  std::map<std::string, std::string> parts;
+  ZipPartLimits limits;
+  limits.perPart = 1 << 20;
+  ASSERT_TRUE(ReadZipParts(
+      bomb, [](const std::string&) { return true; }, parts, limits));
+  EXPECT_EQ(parts["word/document.xml"].size(), limits.perPart);
+
+  QElapsedTimer timer;
+  timer.start();
+  const PreviewState state = PrepareFromFile(bomb, "bomb.docx");
+  EXPECT_EQ(ShowPreparedPreview(nullptr, &pane_, state, "cannot"), PreviewShown::kText);
+  EXPECT_EQ(pane_.toPlainText(), QString(kWordPreviewCharacters, u'A'));
+  EXPECT_LT(timer.elapsed(), 5000);
 }
 
 TEST_F(PreviewTest, PicturesThatCannotBeShownSayWhy) {
