@@ -43,19 +43,24 @@ platform::ChildProcesses& Players() {
 // player ended because it was told to, not because it could not play.
 std::atomic<unsigned> stopGeneration{0};
 
+// Video gets a window of its own; audio plays without one and ends with the
+// file, since there is no window the user could close.
 std::vector<std::string> InstalledPlayerCommand(const std::string& path, bool audio) {
   if (std::string mpv = platform::FindProgram("mpv"); !mpv.empty()) {
-    std::vector<std::string> argv = {mpv, "--term-playing-msg=Playing ${percent-pos}%", "--force-window=yes",
-                                     "--"};
-    if (!audio) argv.insert(argv.begin() + 1, "--autofit=845x260");
-    argv.push_back(path);
+    std::vector<std::string> argv = {mpv, "--term-playing-msg=Playing ${percent-pos}%"};
+    if (!audio) argv.insert(argv.end(), {"--force-window=yes", "--autofit=845x260"});
+    argv.insert(argv.end(), {"--", path});
     return argv;
   }
   if (std::string ffplay = platform::FindProgram("ffplay"); !ffplay.empty()) {
-    // ffplay's status line shows no percentage; the progress bar of -stats
-    // is its only report, recognised by the watcher below.
-    std::vector<std::string> argv = {ffplay, "-hide_banner", "-stats", "-x", "845", "-y", "260"};
-    if (audio) argv = {ffplay, "-hide_banner", "-stats", "-nodisp"};
+    // ffplay shows no percentage; its status line (-stats) is its progress
+    // report, recognised by the watcher below.
+    std::vector<std::string> argv = {ffplay, "-hide_banner", "-stats"};
+    if (audio) {
+      argv.insert(argv.end(), {"-nodisp", "-autoexit"});
+    } else {
+      argv.insert(argv.end(), {"-x", "845", "-y", "260"});
+    }
     argv.push_back(path);
     return argv;
   }
