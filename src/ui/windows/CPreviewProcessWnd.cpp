@@ -57,6 +57,9 @@ void CPreviewProcessWnd::SetKind() {
 }
 
 void CPreviewProcessWnd::RunWorker() {
+  const QString name = QString::fromStdString(std::string(record_.Name()));
+  PostText(QStringLiteral("FileName"), name);
+  PostText(QStringLiteral("stage"), MessageText("MSG0902") + u' ' + name);
   state_.record = record_;
   state_.tempPath.clear();
   state_.data.clear();

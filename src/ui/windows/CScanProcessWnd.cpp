@@ -67,6 +67,7 @@ void CScanProcessWnd::RunWorker() {
       return;
     }
     PrepareScanFolder(*entry);
+    if (Kind().Cancelled()) break;
     entry->engine->SetCallbacks(&CScanProcessWnd::OnScanProgress, nullptr, this, 100);
     if (entry->engine->Scan() == STOP_BY_USER) break;
   }
@@ -102,7 +103,9 @@ void CScanProcessWnd::PrepareScanFolder(SourceEntry& entry) {
     return;
   }
   if (!deep->ResumeFlag()) return;
-  if (AskFromWorker(CMessageBox::kQuestion, MessageText("MSG1206")) == kResultOk) return;
+  const int answer = AskFromWorker(CMessageBox::kQuestion, MessageText("MSG1206"));
+  // A window that goes away while asking is no answer: the saved scan stays.
+  if (answer == kResultOk || Kind().Cancelled()) return;
   index.DeleteScan(deep->ResumeRecord().scanFolder);
   deep->ClearResumeFlag();
 }
