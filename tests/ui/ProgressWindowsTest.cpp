@@ -277,6 +277,28 @@ TEST(CScanProcessWnd, SavedDeepScanIsContinuedOnOkAndDeletedOtherwise) {
   EXPECT_GT(entry->engine->GetFoundCount(), 0u);
 }
 
+// A quick scan writes into a new scan folder of its own, which the entry
+// remembers so that the next scan of it can drop the folder.
+TEST(CScanProcessWnd, QuickScanGetsANewScanFolderThatTheEntryRemembers) {
+  KESTROVA_REQUIRE_FIXTURE(image, "fat12-deleted.img");
+  test::TestLanguage language;
+  auto entry = ImageEntry(image);
+  std::string folders[2];
+  for (std::string& folder : folders) {
+    Owner owner;
+    CScanProcessWnd window(&owner, {entry.get()}, false);
+    EXPECT_EQ(RunToEnd(window), CPopUpWnd::kResultOk);
+    EXPECT_EQ(owner.scanFinished, 1);
+    EXPECT_TRUE(entry->lastScanQuick);
+    folder = entry->quickScanFolder;
+    ASSERT_FALSE(folder.empty());
+    std::string log;
+    EXPECT_EQ(ScanResumeIndex::FindFileWithPrefix("Fast_", log, folder), kSuccess) << folder;
+    EXPECT_GT(entry->engine->GetFoundCount(), 0u);
+  }
+  EXPECT_NE(folders[0], folders[1]);
+}
+
 TEST(SearchPattern, ChosenTypesOrAllCategoriesBecomeTheEnginesPattern) {
   struct Case {
     std::vector<std::string> chosen;
