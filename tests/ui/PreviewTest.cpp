@@ -337,6 +337,13 @@ TEST_F(PreviewTest, InflatingArchivesAreReadWithinBounds) {
   EXPECT_EQ(ShowPreparedPreview(nullptr, &pane_, state, "cannot"), PreviewShown::kText);
   EXPECT_EQ(pane_.toPlainText(), QString(kWordPreviewCharacters, u'A'));
   EXPECT_LT(timer.elapsed(), 5000);
+
+  // Entities nested to expand a thousand million times are refused, not expanded.
+  KESTROVA_REQUIRE_FIXTURE(laughs, "preview/laughs.docx");
+  timer.restart();
+  ShowPreparedPreview(nullptr, &pane_, PrepareFromFile(laughs, "laughs.docx"), "cannot");
+  EXPECT_LT(pane_.toPlainText().size(), 100000);
+  EXPECT_LT(timer.elapsed(), 5000);
 }
 
 TEST_F(PreviewTest, PicturesThatCannotBeShownSayWhy) {
