@@ -1,6 +1,9 @@
 // The main window's own behaviour: categories and navigation, the results
 // page (type tree, paged and sorted list, checked files, summary), and the
 // media list on loop devices.
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -192,6 +195,40 @@ TEST(MainWnd, FileListPagesSortsAndKeepsTheCheckedFiles) {
   EXPECT_EQ(summary->text(), MessageText("MSG0803"));
   Click(window, "ChkAllListSel");
   EXPECT_EQ(window.Session().checked.size(), 250u);
+}
+
+// Reads the file system as an ordinary user would while it lives; root
+// gives up its right to read every file with that.
+class OrdinaryFileAccess {
+ public:
+  OrdinaryFileAccess() : previous_(::setfsuid(65534)) {}
+  ~OrdinaryFileAccess() { ::setfsuid(previous_); }
+  OrdinaryFileAccess(const OrdinaryFileAccess&) = delete;
+  OrdinaryFileAccess& operator=(const OrdinaryFileAccess&) = delete;
+
+ private:
+  int previous_;
+};
+
+TEST(MainWnd, AMediumThatMayNotBeReadIsNamedWithHowToGetTheRight) {
+  test::TestLanguage language;
+  test::AnsweredBoxes boxes;
+  test::TempDir dir;
+  const std::string image = dir / "locked.img";
+  std::ofstream(image) << std::string(4096, '\0');
+  ASSERT_EQ(::chmod(image.c_str(), 0), 0);
+  CMainWnd window;
+  Click(window, "BtnStart");
+  ASSERT_TRUE(window.SelectEntryRow(window.AddImageEntry(image)));
+  {
+    OrdinaryFileAccess ordinary;
+    Click(window, "BtnScan");
+  }
+  ASSERT_EQ(boxes.shown.size(), 1u) << "no scan window after the refusal";
+  EXPECT_TRUE(boxes.shown[0].text.contains(QString::fromStdString(image)));
+  EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("\"disk\" group")));
+  EXPECT_EQ(window.CurrentPage(), CMainWnd::kPageMedia);
+  EXPECT_EQ(window.Session().entries.back()->engine, nullptr);
 }
 
 // The disk nodes and partition rows of a partitioned loop disk.

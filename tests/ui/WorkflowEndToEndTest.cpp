@@ -4,6 +4,7 @@
 // window's answer to cancelled scans and recoveries.
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <fstream>
@@ -193,8 +194,12 @@ TEST_F(EndToEnd, RecoversDeletedTextFilesFromAnNtfsImage) {
 TEST_F(EndToEnd, ACancelledScanStillShowsWhatWasFound) {
   KESTROVA_REQUIRE_FIXTURE(image, "deep-sweep.img");
   int questions = 0;
+  // The confirming click waits for the scan's first progress, so an engine
+  // is at work (a scan cancelled before it began has nothing to show).
   ModalDriver cancel([&](QWidget* modal) {
     if (qobject_cast<CScanProcessWnd*>(modal) == nullptr || questions >= 2) return;
+    auto* progress = modal->findChild<QProgressBar*>(QStringLiteral("progress"));
+    if (questions == 1 && (progress == nullptr || progress->value() <= 0)) return;
     ++questions;
     ClickIn(modal, "cancelbtn");
   });
@@ -211,7 +216,9 @@ TEST_F(EndToEnd, ACancelledScanStillShowsWhatWasFound) {
   test::Click(window_, "BtnStart");
   test::Click(window_, "BtnLoadImage");
   test::Click(window_, "BtnScan");
-  ASSERT_TRUE(test::WaitFor([this] { return window_.CurrentPage() == CMainWnd::kPageResults; }, 120000));
+  ASSERT_TRUE(test::WaitFor([this] { return window_.CurrentPage() == CMainWnd::kPageResults; }, 120000))
+      << "cancel questions: " << answers.size() << ", boxes: " << boxes_.shown.size()
+      << (boxes_.shown.empty() ? std::string() : ", last: " + boxes_.shown.back().text.toStdString());
   EXPECT_EQ(answers, (std::vector<bool>{false, true}));
   EXPECT_FALSE(boxes_.Saw(MessageText("MSG0504"))) << "a cancel is no failure";
   EXPECT_TRUE(test::Control<QPushButton>(window_, "TabRecover")->isEnabled());

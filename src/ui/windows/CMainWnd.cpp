@@ -239,7 +239,8 @@ void CMainWnd::OnLanguageChanged() {
   SetGroupCaptions();
   RefreshPageTexts();
   UpdateSelectionSummary();
-  if (diskList_ != nullptr) OnDiskRowSelected();  // rebuilds the labels in the new language
+  RecaptionDiskRows();
+  OnDiskRowSelected();  // rebuilds the labels in the new language
 }
 
 void CMainWnd::RefreshPageTexts() {

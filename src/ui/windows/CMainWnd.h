@@ -115,6 +115,7 @@ class CMainWnd : public QWidget {
   void ShowImageRows(bool shown);
   void SelectDefaultRow();
   void OnDiskRowSelected();
+  void RecaptionDiskRows();
   void FillEntryLabels(const SourceEntry& entry);
   void ClearEntryLabels();
   void SetLabel(int number, const QString& text);

@@ -26,12 +26,17 @@ namespace {
 
 constexpr int kEntryRole = Qt::UserRole + 20;
 constexpr int kDiskRole = Qt::UserRole + 21;
+constexpr int kRemovableRole = Qt::UserRole + 23;
 const QString kImageFileRow = QStringLiteral("ImageFile");
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 QString KeyAndValue(const char* key, const QString& value) {
   return value.isEmpty() ? MessageText(key) : MessageText(key) + u' ' + value;
+}
+
+QString DiskCaption(bool removable, int disk) {
+  return QStringLiteral("%1 %2").arg(MessageText(removable ? "MSG0202" : "MSG0201")).arg(disk + 1);
 }
 
 bool SameRegion(const VolumeEntry& a, const VolumeEntry& b) {
@@ -106,11 +111,11 @@ void CMainWnd::BuildDiskList(bool afterArrival) {
     const bool removable = platform::IsRemovableDisk(v.diskNumber);
     CListExUI::Node*& diskNode = diskNodes[v.diskNumber];
     if (diskNode == nullptr) {
-      const QString caption =
-          QStringLiteral("%1 %2").arg(MessageText(removable ? "MSG0202" : "MSG0201")).arg(v.diskNumber + 1);
+      const QString caption = DiskCaption(removable, v.diskNumber);
       auto* row = diskList_->AddRow(
           nullptr, skin.Pixmap(removable ? "removable_drive.png" : "physical_drive.png"), {caption});
       row->setData(0, kDiskRole, v.diskNumber);
+      row->setData(0, kRemovableRole, removable);
       const std::string path = platform::DiskPath(v.diskNumber);
       row->setToolTip(0, Text(path));
       diskNode = row->GetNode();
@@ -280,6 +285,14 @@ void CMainWnd::FillEntryLabels(const SourceEntry& entry) {
   SetLabel(6, KeyAndValue("MSG0208", Text(FormatSize(v.freeBytes))));
   const std::string device = v.volumePath.empty() ? platform::DiskPath(v.diskNumber) : v.volumePath;
   SetLabel(7, Text(device));
+}
+
+void CMainWnd::RecaptionDiskRows() {
+  for (int i = 0; i < diskList_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* row = diskList_->topLevelItem(i);
+    const int disk = row->data(0, kDiskRole).toInt();
+    if (disk >= 0) row->setText(0, DiskCaption(row->data(0, kRemovableRole).toBool(), disk));
+  }
 }
 
 void CMainWnd::OnDiskRowSelected() {

@@ -129,8 +129,14 @@ void CMainWnd::SetGroupCaptions() {
 void CMainWnd::OnTypeNodeSelected() {
   const QList<QTreeWidgetItem*> selected = typeTree_->selectedItems();
   listed_.clear();
-  sorted_ = false;
   if (!selected.isEmpty()) ListRecordsOf(selected.front());
+  // The order the user chose holds for every type they look at.
+  if (sorted_) {
+    if (sortColumn_ == ListColumn::kPath) {
+      for (ListedFile& file : listed_) PathOf(file);
+    }
+    SortListedFiles(listed_, sortColumn_, sortAscending_);
+  }
   ShowListPage(1);
 }
 

@@ -1,6 +1,7 @@
 // Scanning the chosen medium, collecting what was found, and recovering the
 // checked files: the main window runs the progress windows and reacts to
 // their results.
+#include <QPushButton>
 #include <QTextEdit>
 
 #include "app/ScanResumeIndex.h"
@@ -56,6 +57,11 @@ void CMainWnd::ReleaseLastScan() {
 }
 
 void CMainWnd::OnScan() {
+  // In the image-creation mode the footer's action copies the medium instead.
+  if (mode_ == 1) {
+    OnCreateImage();
+    return;
+  }
   std::vector<SourceEntry*> entries = EntriesOfSelectedRow();
   if (entries.empty()) {
     CMessageBox::Show(CMessageBox::kInformation, this, MessageText("MSG0505"));
@@ -72,13 +78,7 @@ void CMainWnd::OnScan() {
     CScanProcessWnd window(this, entries, deep_ != 0);
     result = window.exec();
   }
-  scanning_ = false;
-  if (deep_ == 0) {
-    for (SourceEntry* entry : entries) {
-      entry->lastScanQuick = true;
-      entry->quickScanFolder = ScanResumeIndex::Instance().CurrentFolder();
-    }
-  }
+  scanning_ = false;  // the scan window noted each quick scan's folder in its entry
   EndModal();
   if (result == CPopUpWnd::kResultFailed && !ReportMissingAccess(entries)) {
     CMessageBox::Show(CMessageBox::kWarning, this, MessageText("MSG0504"));
@@ -92,6 +92,15 @@ void CMainWnd::RunSearchStep() {
   std::vector<IFileRecoveryParse*> engines;
   for (SourceEntry* entry : session_.scanned) {
     if (entry->engine) engines.push_back(entry->engine.get());
+  }
+  if (engines.empty()) {
+    // Nothing was scanned (a scan cancelled before it began): the results
+    // of an earlier scan are gone with their engines.
+    typeMap_.clear();
+    listed_.clear();
+    BuildTypeTree();
+    ShowListPage(1);
+    tabRecover_->setEnabled(false);
   }
   BeginModal();
   {
