@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -32,16 +33,16 @@ PlayerCommand& PlayerOverride() {
   return command;
 }
 
-// The players this program started; a registry of their own, so ending the
-// players ends nothing else.
-platform::ChildProcesses& Players() {
-  static auto* players = new platform::ChildProcesses;  // outlives the watcher threads
-  return *players;
-}
+// The players this program started: the program's registry of helper
+// processes, which start-up also ends when the program exits.
+platform::ChildProcesses& Players() { return platform::ChildProcesses::Instance(); }
 
 // Raised each time the players are ended, so a watcher knows that its
 // player ended because it was told to, not because it could not play.
 std::atomic<unsigned> stopGeneration{0};
+// Watcher threads still running; ending the players waits for them, so none
+// outlives the program's shutdown.
+std::atomic<int> activeWatchers{0};
 
 // Video gets a window of its own; audio plays without one and ends with the
 // file, since there is no window the user could close.
@@ -100,9 +101,11 @@ void WatchPlayer(platform::StartedProgram player, unsigned generation, QPointer<
   while (::waitpid(player.pid, nullptr, 0) < 0 && errno == EINTR) {
   }
   Players().Forget(player.pid);
-  if (playing || generation != stopGeneration.load()) return;
-  QMetaObject::invokeMethod(
-      qApp, [owner] { ShowNoPlayer(owner.data()); }, Qt::QueuedConnection);
+  if (!playing && generation == stopGeneration.load()) {
+    QMetaObject::invokeMethod(
+        qApp, [owner] { ShowNoPlayer(owner.data()); }, Qt::QueuedConnection);
+  }
+  --activeWatchers;
 }
 
 }  // namespace
@@ -120,12 +123,20 @@ void PlayMedia(QWidget* owner, const std::string& path, bool audio) {
     return;
   }
   Players().Register(player.pid);
+  // Players still running when the program quits are ended with it.
+  static const bool endedOnQuit =
+      QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { StopStartedPlayers(); });
+  (void)endedOnQuit;
+  ++activeWatchers;
   std::thread(WatchPlayer, player, stopGeneration.load(), QPointer<QWidget>(owner)).detach();
 }
 
 void StopStartedPlayers() {
   ++stopGeneration;
   Players().TerminateAll();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (activeWatchers.load() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 void SetPlayerForTesting(PlayerCommand command) {
