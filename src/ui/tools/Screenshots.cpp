@@ -4,17 +4,22 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 
 #include "ui/Application.h"
 #include "ui/controls/CDiskListUI.h"
@@ -25,6 +30,7 @@
 #include "ui/windows/CMainWnd.h"
 #include "ui/windows/CMessageBox.h"
 #include "ui/windows/CPopUpWnd.h"
+#include "ui/windows/WorkflowEvents.h"
 
 namespace kestrova::ui {
 namespace {
@@ -51,29 +57,32 @@ void SetText(QWidget& root, const char* name, const QString& text) {
   if (auto* button = root.findChild<QAbstractButton*>(QString::fromLatin1(name))) button->setText(text);
 }
 
-void ShowWorkflowBars(QWidget& window, bool recoverStep) {
-  Find<QWidget>(window, "SubBar1")->hide();
-  Find<QWidget>(window, "SubBar2")->show();
-  Find<QWidget>(window, "ToolBar2")->show();
-  Find<QWidget>(window, "ToolBar3")->show();
-  Find<QWidget>(window, "TabRecover")->setEnabled(recoverStep);
-  Find<QAbstractButton>(window, recoverStep ? "TabRecover" : "TabScan")->setChecked(true);
-}
-
-void FillDiskList(CDiskListUI* list) {
-  const SkinPackage& skin = SkinPackage::Embedded();
-  auto* disk0 = list->AddRow(nullptr, skin.Pixmap("physical_drive.png"), {QStringLiteral("Hard Disk 1")});
-  list->AddRow(list->NodeOfRow(disk0), skin.Pixmap("drive.png"), {"sda1: System", "NTFS", "237.85 GB"});
-  list->AddRow(list->NodeOfRow(disk0), skin.Pixmap("drive.png"), {"sda2: Data", "NTFS", "694.15 GB"});
-  auto* disk1 =
-      list->AddRow(nullptr, skin.Pixmap("removable_drive.png"), {QStringLiteral("Removable Disk 2")});
-  auto* card = list->AddRow(list->NodeOfRow(disk1), skin.Pixmap("drive_usb.png"),
-                            {"sdb1: CAMERA", "FAT32", "29.72 GB"});
-  auto* images = list->AddRow(nullptr, skin.Pixmap("image_files.png"), {QStringLiteral("Image File")});
-  list->AddRow(list->NodeOfRow(images), skin.Pixmap("image_file.png"), {"card-backup.img", "", "29.72 GB"});
-  list->setColumnWidth(0, 220);
-  list->setColumnWidth(1, 70);
-  list->setCurrentItem(card);
+// Records as a scan of a camera card would find them.
+std::vector<FoundItemRecord> SampleResults() {
+  const struct {
+    const char* name;
+    uint64_t size;
+    int count;
+  } kinds[] = {{"IMG_%04d.JPG", 3219456, 38}, {"DSC_%04d.png", 1048576, 6}, {"Trip %d.mp4", 73400320, 3},
+               {"Notes %d.docx", 48128, 4},   {"Report %d.pdf", 262144, 2}, {"Backup %d.zip", 5242880, 1},
+               {"FILE%04d.CHK", 32768, 5}};
+  std::vector<FoundItemRecord> records;
+  int index = 0;
+  for (const auto& kind : kinds) {
+    for (int n = 0; n < kind.count; ++n) {
+      FoundItemRecord r = EmptyRecord();
+      std::snprintf(r.name, sizeof r.name, kind.name, 2041 + n);
+      r.fileSize = kind.size + static_cast<uint64_t>(n) * 4099;
+      r.writeTime = 133338325250000000ull + static_cast<uint64_t>(n) * 600000000ull;  // 2023-7-14 18:22:05
+      r.creationTime = r.writeTime;
+      r.isDeleted = 1;
+      r.isIntact = 1;
+      r.recordIndex = ++index;
+      r.engineKind = static_cast<int32_t>(EngineKind::FileType);
+      records.push_back(r);
+    }
+  }
+  return records;
 }
 
 // A stand-in photo, so the preview window shows what it is for.
@@ -96,72 +105,35 @@ QImage SamplePhoto() {
   return photo;
 }
 
+// The main window driven through its own steps; the media page lists the
+// disks of the machine it runs on, and a sample image file.
 void MainWindowPages() {
+  QTemporaryDir scratch;
+  const QString image = scratch.filePath(QStringLiteral("card-backup.img"));
+  QFile(image).open(QIODevice::WriteOnly);
+  std::filesystem::resize_file(image.toStdString(), 31914983424ull);
   CMainWnd window;
   window.resize(CMainWnd::kWidth, CMainWnd::kHeight);
   Save(window, QStringLiteral("main-1-categories"));
 
-  ShowWorkflowBars(window, false);
-  window.ShowPage(1);
-  FillDiskList(Find<CDiskListUI>(window, "DiskList"));
-  const char* details[] = {"Partition: sdb1",      "Label: CAMERA",        "File system: FAT32",
-                           "Total size: 29.72 GB", "Used space: 11.06 GB", "Free space: 18.66 GB"};
-  for (int i = 0; i < 6; ++i) SetText(window, qPrintable(QStringLiteral("Label%1").arg(i + 1)), details[i]);
-  SetText(window, "Txt1", MessageText("MSG0501"));
-  SetText(window, "Txt2", MessageText("MSG0502"));
-  Find<QWidget>(window, "BtnRecover")->hide();
+  Find<QAbstractButton>(window, "BtnStart")->click();
+  window.SelectEntryRow(window.AddImageEntry(image.toStdString()));
   Save(window, QStringLiteral("main-2-media"));
 
-  window.ShowPage(2);
-  SetText(window, "Txt1", MessageText("MSG0601"));
-  SetText(window, "Txt2", MessageText("MSG0602"));
-  Find<QWidget>(window, "ToolBtn")->hide();
-  Find<QWidget>(window, "BtnScan")->hide();
+  Find<QAbstractButton>(window, "BtnNext")->click();
   Save(window, QStringLiteral("main-3-file-types"));
 
-  ShowWorkflowBars(window, true);
-  window.ShowPage(3);
-  SetText(window, "Txt1",
-          QStringLiteral("%1 <span style='color:#316D1E'>1284</span> %2")
-              .arg(MessageText("MSG0801"), MessageText("MSG0802")));
-  SetText(window, "Txt2", QStringLiteral("Photos, documents and more, grouped by type."));
-  SetText(window, "SelectedFileInfo", QString::asprintf(qPrintable(MessageText("MSG0804")), "9.21 MB", 3));
+  window.Session().results = SampleResults();
+  QCoreApplication::sendEvent(&window, new QEvent(kSearchFinishedEvent));
   auto* tree = Find<CFileTreeUI>(window, "TypeTree");
-  const SkinPackage& skin = SkinPackage::Embedded();
-  QTreeWidgetItem* photos = tree->FindNode("NodePhoto");
-  photos->setText(0, QStringLiteral("Photos (1,046)"));
-  tree->AddNode("jpg", QStringLiteral("JPEG Image (938)"), QIcon(skin.Pixmap("FileIcon/photo.png")), photos);
-  tree->AddNode("png", QStringLiteral("PNG Image (108)"), QIcon(skin.Pixmap("FileIcon/photo.png")), photos);
-  photos->setExpanded(true);
-  tree->FindNode("NodeOffice")->setText(0, QStringLiteral("Documents (238)"));
-  tree->FindNode("NodeAudio")->setHidden(true);
-  tree->FindNode("NodeVideo")->setHidden(true);
-  tree->FindNode("NodeZip")->setHidden(true);
-  tree->FindNode("NodeOther")->setHidden(true);
-  tree->setCurrentItem(tree->FindNode("jpg"));
+  tree->FindNode(QStringLiteral("NodePhoto"))->setExpanded(true);
+  tree->setCurrentItem(tree->FindNode(QStringLiteral("jpg")));
   auto* list = Find<QTreeWidget>(window, "FileList");
-  const char* names[] = {"IMG_2041.JPG", "IMG_2042.JPG", "IMG_2043.JPG", "IMG_2044.JPG",
-                         "IMG_2045.JPG", "IMG_2046.JPG", "IMG_2047.JPG", "IMG_2048.JPG"};
-  for (int i = 0; i < 8; ++i) {
-    auto* row = new QTreeWidgetItem(list, {names[i], QStringLiteral("3.07 MB"), "2023-7-14 18:22:05",
-                                           "2023-7-14 18:22:05", "/DCIM/100CANON", "JPG"});
-    row->setIcon(0, QIcon(skin.Pixmap("FileIcon/photo.png")));
-    row->setCheckState(0, i < 3 ? Qt::Checked : Qt::Unchecked);
-  }
-  list->setColumnWidth(0, 150);
-  list->setColumnWidth(1, 80);
-  list->setCurrentItem(list->topLevelItem(1));
-  auto* pages = Find<CPaginationUI>(window, "FilePages");
-  pages->SetPageCount(18);
-  pages->SetCurrentPage(1);
+  for (int row = 0; row < 3; ++row) list->topLevelItem(row)->setCheckState(0, Qt::Checked);
   auto* pane = Find<QTextEdit>(window, "PreviewEdit");
   pane->document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("sample")),
                                 SamplePhoto().scaledToWidth(148, Qt::SmoothTransformation));
   pane->setHtml(QStringLiteral("<img src='sample'>"));
-  Find<QWidget>(window, "BtnNext")->hide();
-  Find<QWidget>(window, "ToolBtn")->hide();
-  Find<QWidget>(window, "BtnScan")->hide();
-  Find<QWidget>(window, "BtnRecover")->show();
   Save(window, QStringLiteral("main-4-results"));
 
   QMenu* menu = window.AssistMenu();

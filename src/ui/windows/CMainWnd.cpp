@@ -121,6 +121,12 @@ void CMainWnd::BindPageControls() {
   chkAllListSel_ = controls_.Need<QCheckBox>(QStringLiteral("ChkAllListSel"));
   filePages_ = controls_.Need<CPaginationUI>(QStringLiteral("FilePages"));
   previewEdit_ = controls_.Need<QTextEdit>(QStringLiteral("PreviewEdit"));
+  // Room for a whole date and time; names and paths take what is left.
+  const int widths[] = {150, 76, 140, 140, 120};
+  for (int column = 0; column < static_cast<int>(std::size(widths)); ++column) {
+    fileList_->setColumnWidth(column, widths[column]);
+  }
+  diskList_->setColumnWidth(0, 240);
 }
 
 void CMainWnd::ConnectWorkflow() {
