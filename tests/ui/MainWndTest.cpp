@@ -36,7 +36,8 @@ FoundItemRecord Found(const std::string& name, uint64_t size, int index) {
 
 void ShowResults(CMainWnd& window, std::vector<FoundItemRecord> results) {
   window.Session().results = std::move(results);
-  QCoreApplication::sendEvent(&window, new QEvent(kSearchFinishedEvent));
+  QEvent searchFinished(kSearchFinishedEvent);
+  QCoreApplication::sendEvent(&window, &searchFinished);
 }
 
 QStringList ChildTexts(QTreeWidgetItem* node) {

@@ -124,7 +124,8 @@ void MainWindowPages() {
   Save(window, QStringLiteral("main-3-file-types"));
 
   window.Session().results = SampleResults();
-  QCoreApplication::sendEvent(&window, new QEvent(kSearchFinishedEvent));
+  QEvent searchFinished(kSearchFinishedEvent);
+  QCoreApplication::sendEvent(&window, &searchFinished);
   auto* tree = Find<CFileTreeUI>(window, "TypeTree");
   tree->FindNode(QStringLiteral("NodePhoto"))->setExpanded(true);
   tree->setCurrentItem(tree->FindNode(QStringLiteral("jpg")));
