@@ -477,6 +477,25 @@ TEST(CRecoverProcessWnd, ConfirmedCancelStopsAfterTheCurrentFile) {
   EXPECT_FALSE(fs::exists(out / "document/three.txt"));
 }
 
+// The preview window recovers the file it shows, whatever else is checked.
+TEST(CRecoverProcessWnd, SingleModeRecoversOnlyTheGivenFile) {
+  test::TestLanguage language;
+  RecoverySession session;
+  auto entry = PartitionEntry(1);
+  auto* engine = new FakeEngine;
+  entry->engine.reset(engine);
+  session.entries.push_back(std::move(entry));
+  test::TempDir out;
+  session.outputFolder = out.path();
+  session.Check(test::NamedRecord("checked.txt", 1, 1));
+  CRecoverProcessWnd window(nullptr, session, test::NamedRecord("shown.png", 1, 2));
+  EXPECT_EQ(FinishBatch(window), CPopUpWnd::kResultOk);
+  EXPECT_EQ(Rows(window),
+            QStringList{QString::fromStdString(out / "photo/shown.png") + QStringLiteral("|Success")});
+  EXPECT_EQ(engine->recovered, std::vector<std::string>{"shown.png"});
+  EXPECT_EQ(Text(window, "recovered"), QStringLiteral("Processed 1 of 1 files: 1 recovered, 0 failed"));
+}
+
 TEST(CRecoverProcessWnd, DetailButtonGrowsAndRestoresTheWindow) {
   test::TestLanguage language;
   RecoverySession session;
