@@ -258,6 +258,8 @@ TEST_F(PreviewTest, DocumentsAndArchivesShowTheirContent) {
       {"text.docx", "letter.docx", PreviewShown::kText, "Hello from Kestrova\nSecond\tline\n", {}},
       {"cells.xlsx", "sums.xlsx", PreviewShown::kText, "Name\tCount\nApples\t\t42\n", {}},
       {"slides.pptx", "talk.pptx", PreviewShown::kText, "Second slide\n\nTenth slide\n", {}},
+      {"text.odt", "letter.odt", PreviewShown::kText, "Title\nHello open world\ttabbed   spaced\n", {}},
+      {"slides.odp", "talk.odp", PreviewShown::kText, "First page\nSecond page\n", {}},
       {"listing.zip",
        "bundle.zip",
        PreviewShown::kText,

@@ -10,6 +10,7 @@ int CPPT::Convert(const std::string& path, QString& text) {
   const std::string ext = ToLowerAscii(ExtensionOf(path));
   if (ext == "pptx" || ext == "pptm" || ext == "ppsx" || ext == "ppsm")
     return ReadPresentationText(path, text) ? 0 : 87;
+  if (ext == "odp") return ReadOpenDocumentText(path, text) ? 0 : 87;
   return ConvertOfficeFileToText(path, "pptx", text);
 }
 

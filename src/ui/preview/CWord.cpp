@@ -12,6 +12,8 @@ int CWord::Convert(const std::string& path, QString& text) {
   int result = 0;
   if (openXml) {
     result = ReadWordprocessingText(path, text) ? 0 : 87;
+  } else if (ext == "odt") {
+    result = ReadOpenDocumentText(path, text) ? 0 : 87;
   } else {
     result = ConvertOfficeFileToText(path, "txt:Text (encoded):UTF8", text);
   }

@@ -136,6 +136,38 @@ QString TextOfXmlPart(const std::string& xml) {
   return text;
 }
 
+bool ReadOpenDocumentText(const std::string& path, QString& text) {
+  std::map<std::string, std::string> parts;
+  const auto wanted = [](const std::string& name) { return name == "content.xml"; };
+  if (!ReadZipParts(path, wanted, parts) || parts.empty()) return false;
+  text.clear();
+  QXmlStreamReader reader = ReaderOf(parts.begin()->second);
+  // Text lives in the body's paragraphs and headings; the rest is layout.
+  bool inBody = false;
+  int paragraphs = 0;
+  while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::Invalid && text.size() < kMaxText) {
+    const QStringView name = reader.name();
+    const bool paragraph = name == u"p" || name == u"h";
+    if (name == u"body") inBody = reader.isStartElement();
+    if (!inBody) continue;
+    if (reader.isStartElement()) {
+      paragraphs += paragraph ? 1 : 0;
+      if (name == u"tab") text += u'\t';
+      if (name == u"line-break") text += u'\n';
+      if (name == u"s") {
+        const int spaces = reader.attributes().value(QStringLiteral("text:c")).toInt();
+        text += QString(std::clamp(spaces, 1, 64), u' ');
+      }
+    } else if (reader.isEndElement() && paragraph) {
+      --paragraphs;
+      text += u'\n';
+    } else if (reader.isCharacters() && paragraphs > 0) {
+      text += reader.text();
+    }
+  }
+  return true;
+}
+
 bool ReadWordprocessingText(const std::string& path, QString& text) {
   std::map<std::string, std::string> parts;
   const auto wanted = [](const std::string& name) { return name == "word/document.xml"; };

@@ -9,6 +9,8 @@ namespace kestrova::ui {
 
 // Each returns false when the file is no readable document of its kind.
 bool ReadWordprocessingText(const std::string& path, QString& text);
+// OpenDocument text and presentations (odt, odp): the text of content.xml.
+bool ReadOpenDocumentText(const std::string& path, QString& text);
 bool ReadSpreadsheetText(const std::string& path, QString& text);
 bool ReadPresentationText(const std::string& path, QString& text);
 
