@@ -4,9 +4,11 @@
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QMenu>
 #include <QStackedWidget>
 #include <fstream>
 
@@ -198,6 +200,23 @@ TEST(MainWnd, FileListPagesSortsAndKeepsTheCheckedFiles) {
   EXPECT_EQ(window.Session().checked.size(), 250u);
 }
 
+TEST(MainWnd, AssistItemsAreOfferedWhenTheLanguageNamesTheirPages) {
+  test::TempDir data;
+  std::filesystem::create_directories(data / "Languages");
+  std::ofstream(data / "config.ini") << "[DefaultLanguage]\nDefault=English\n[Languages]\nEnglish=English\n";
+  std::ofstream(data / "Languages/English.ini") << "[WebPages]\nitem_help=https://example.org/help\n";
+  test::TestLanguage language(data.path() + "/");
+  CMainWnd window;
+  const auto item = [&](const char* name) {
+    return window.AssistMenu()->findChild<QAction*>(QString::fromLatin1(name));
+  };
+  ASSERT_NE(item("item_help"), nullptr);
+  EXPECT_TRUE(item("item_help")->isEnabled());
+  for (const char* name : {"item_faq", "item_about", "item_support"})
+    EXPECT_FALSE(item(name)->isEnabled()) << name;
+  EXPECT_TRUE(item("item_exit")->isEnabled());
+}
+
 // Reads the file system as an ordinary user would while it lives; root
 // gives up its right to read every file with that.
 class OrdinaryFileAccess {
@@ -262,6 +281,7 @@ TEST(MainWnd, MediaChangesRebuildTheListFiveSecondsLater) {
   KESTROVA_REQUIRE_FIXTURE(empty, "disks/empty.img");
   auto leaving = std::make_unique<test::LoopDevice>(empty);
   if (!leaving->ok()) GTEST_SKIP() << "losetup could not attach " << empty;
+  QThread::msleep(500);  // its own device events pass before the window listens
   test::TestLanguage language;
   CMainWnd window;
   const int builds = window.DiskListBuildCount();

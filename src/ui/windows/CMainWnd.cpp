@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "platform/DeviceMonitor.h"
@@ -40,6 +42,15 @@ struct CategoryNames {
 constexpr CategoryNames kCategories[] = {{"ChkPhoto", "FileTypePhoto"}, {"ChkMusic", "FileTypeAudio"},
                                          {"ChkVideo", "FileTypeVideo"}, {"ChkOffice", "FileTypeOffice"},
                                          {"ChkArchive", "FileTypeZip"}, {"ChkOther", "FileTypeOther"}};
+
+// The vendor's pages differ per deployment and language: the language file's
+// section "WebPages" names them by menu item. An item without a page is
+// offered disabled.
+constexpr const char* kWebPageItems[] = {"item_help", "item_faq", "item_about", "item_support"};
+
+QString WebPageOf(const char* item) {
+  return QString::fromStdString(UiLanguage().Text(UiLanguage().Section("WebPages"), item));
+}
 
 void SetOptionsOf(QGroupBox* group, bool checked) {
   for (QCheckBox* option : group->findChildren<QCheckBox*>()) option->setChecked(checked);
@@ -197,6 +208,11 @@ void CMainWnd::BuildAssistMenu() {
     problems_ << QStringLiteral("menu_assist.xml: no item_language menu");
     languageMenu_ = assistMenu_->addMenu(QString());
   }
+  for (const char* name : kWebPageItems) {
+    if (QAction* item = assistMenu_->findChild<QAction*>(QString::fromLatin1(name))) {
+      connect(item, &QAction::triggered, this, [name] { QDesktopServices::openUrl(QUrl(WebPageOf(name))); });
+    }
+  }
   if (QAction* exit = assistMenu_->findChild<QAction*>(QStringLiteral("item_exit"))) {
     connect(exit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
   }
@@ -242,6 +258,11 @@ void CMainWnd::OnLanguageChanged() {
   ApplyLanguageSection(assistMenu_, "MenuWnd");
   productName_->setText(MessageText("MSG1209"));
   FillLanguageMenu();
+  for (const char* name : kWebPageItems) {
+    if (QAction* item = assistMenu_->findChild<QAction*>(QString::fromLatin1(name))) {
+      item->setEnabled(!WebPageOf(name).isEmpty());
+    }
+  }
   SetGroupCaptions();
   RefreshPageTexts();
   UpdateSelectionSummary();
