@@ -16,9 +16,13 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "ui/Application.h"
@@ -30,6 +34,10 @@
 #include "ui/windows/CMainWnd.h"
 #include "ui/windows/CMessageBox.h"
 #include "ui/windows/CPopUpWnd.h"
+#include "ui/windows/CRecoverProcessWnd.h"
+#include "ui/windows/CScanProcessWnd.h"
+#include "ui/windows/CSearchProcessWnd.h"
+#include "ui/windows/UserDialogs.h"
 #include "ui/windows/WorkflowEvents.h"
 
 namespace kestrova::ui {
@@ -161,23 +169,148 @@ void PreviewWindow() {
   Save(window, QStringLiteral("window-preview"));
 }
 
+// An engine that keeps reporting the same progress until it is told to stop,
+// so the real progress windows can be shown in the middle of their work.
+class SteadyEngine : public IFileRecoveryParse {
+ public:
+  Result OpenImageSource(const std::string&, uint16_t) override { return 0; }
+  Result OpenDiskPartition(int32_t, uint64_t, uint64_t, uint16_t) override { return 0; }
+  Result SetCallbacks(ScanProgressCallback scan, CopyProgressCallback copy, void* user, int32_t) override {
+    scan_ = scan;
+    copy_ = copy;
+    user_ = user;
+    return 0;
+  }
+  Result Scan(std::string_view) override {
+    return Repeat([this] { return scan_ ? scan_(user_, 42, 100, 192, 26214400, 62333952, 1284) : 1; });
+  }
+  Result ListChildren(const FoundItemRecord*, int32_t, std::vector<FoundItemRecord>&) override { return 0; }
+  Result CountFiles(const FoundItemRecord*, int32_t, uint32_t& count) override {
+    count = 0;
+    return 0;
+  }
+  uint64_t GetFoundCount() override { return 1284; }
+  Result GetFolderPath(const FoundItemRecord*, std::string& out) override {
+    out = "DCIM/100CANON/";
+    return 0;
+  }
+  // A file takes a second; a cancel lets the current file finish.
+  Result Recover(const FoundItemRecord*, const std::string& destination, int32_t) override {
+    int reports = 0;
+    const Result r =
+        Repeat([&] { return ++reports > 50 ? 2 : copy_(user_, 35, 100, 0, destination.c_str()); });
+    return r == 2 ? copy_(user_, 100, 100, 0, destination.c_str()) : r;
+  }
+  int32_t NextFreeExtent(uint64_t&, uint64_t&) override { return 0; }
+  Result SetSearchCallback(SearchProgressCallback callback, void* user) override {
+    search_ = callback;
+    user_ = user;
+    return 0;
+  }
+  int32_t Search(std::string_view, std::vector<FoundItemRecord>&) override {
+    Repeat([this] { return search_ ? search_(user_, 67, 0) : 1; });
+    return 1;
+  }
+  Result BuildAllocationMap() override { return 1; }
+  Result ExtractForPreview(const FoundItemRecord*, std::string&, uint8_t*, uint32_t& bytes,
+                           PreviewProgressCallback, void*) override {
+    bytes = 0;
+    return 1;
+  }
+
+ private:
+  template <class Report>
+  static Result Repeat(Report report) {
+    for (int i = 0; i < 1000; ++i) {  // 20 s at most
+      if (const Result r = report(); r != 0) return r;
+      QThread::msleep(20);
+    }
+    return 0;
+  }
+
+  ScanProgressCallback scan_ = nullptr;
+  CopyProgressCallback copy_ = nullptr;
+  SearchProgressCallback search_ = nullptr;
+  void* user_ = nullptr;
+};
+
+// Saves the progress window that opens next once it has shown some progress,
+// then cancels it (its question is answered with OK).
+class RunningWindowShot {
+ public:
+  RunningWindowShot(const QMetaObject& kind, const char* file, const char* cancelButton)
+      : file_(QString::fromLatin1(file)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, &kind, cancelButton] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || done_ || !kind.cast(modal)) return;
+      if (++ticks_ < 8) return;  // let the worker's first reports arrive
+      done_ = true;
+      const QString path = g_out.filePath(file_ + QStringLiteral(".png"));
+      if (!modal->grab().save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+      if (auto* cancel = modal->findChild<QAbstractButton*>(QString::fromLatin1(cancelButton)))
+        cancel->click();
+    });
+    timer_.start(50);
+  }
+  bool Done() const { return done_; }
+
+ private:
+  QString file_;
+  QTimer timer_;
+  int ticks_ = 0;
+  bool done_ = false;
+};
+
+void RunUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 400 && !done(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// The scan, search and recover windows of a real run, caught mid-way.
+void RunningProgressWindows() {
+  QTemporaryDir scratch;
+  const QString image = scratch.filePath(QStringLiteral("card-backup.img"));
+  QFile(image).open(QIODevice::WriteOnly);
+  std::filesystem::resize_file(image.toStdString(), 31914983424ull);
+  CMessageBox::SetAnswerHookForTesting(
+      [](CMessageBox::Kind, const QString&) { return CPopUpWnd::kResultOk; });
+  CScanProcessWnd::SetEngineMakerForTesting(
+      [](const SourceEntry&, bool) { return std::make_unique<SteadyEngine>(); });
+  UserDialogs dialogs;
+  dialogs.chooseFolder = [&scratch](QWidget*, const QString&) { return scratch.path(); };
+  SetDialogsForTesting(dialogs);
+  {
+    CMainWnd window;
+    window.resize(CMainWnd::kWidth, CMainWnd::kHeight);
+    window.show();
+    Find<QAbstractButton>(window, "BtnStart")->click();
+    SourceEntry* entry = window.AddImageEntry(image.toStdString());
+    window.SelectEntryRow(entry);
+    {
+      RunningWindowShot scan(CScanProcessWnd::staticMetaObject, "window-scan", "cancelbtn");
+      RunningWindowShot search(CSearchProcessWnd::staticMetaObject, "window-search", "cancelbtn");
+      Find<QAbstractButton>(window, "BtnScan")->click();
+      RunUntil([&] { return search.Done(); });
+    }
+    RunUntil([] { return QApplication::activeModalWidget() == nullptr; });
+    std::vector<FoundItemRecord> results = SampleResults();
+    for (FoundItemRecord& record : results) record.driveLetter = entry->sourceId;
+    window.Session().results = results;
+    QEvent searchFinished(kSearchFinishedEvent);
+    QCoreApplication::sendEvent(&window, &searchFinished);
+    auto* tree = Find<CFileTreeUI>(window, "TypeTree");
+    tree->setCurrentItem(tree->FindNode(QStringLiteral("jpg")));
+    auto* list = Find<QTreeWidget>(window, "FileList");
+    for (int row = 0; row < 3; ++row) list->topLevelItem(row)->setCheckState(0, Qt::Checked);
+    RunningWindowShot recover(CRecoverProcessWnd::staticMetaObject, "window-recover", "CancelBtn");
+    Find<QAbstractButton>(window, "BtnRecover")->click();
+  }
+  CScanProcessWnd::SetEngineMakerForTesting(nullptr);
+  CMessageBox::SetAnswerHookForTesting(nullptr);
+  ResetDialogs();
+}
+
 void ProgressWindows() {
   const auto msg = [](const char* key) { return MessageText(key); };
-  Popup("xml/ScanProcessWnd.xml", "ScanWnd", {450, 250}, "window-scan",
-        {{"stage", QString::asprintf(qPrintable(msg("MSG0702")), 1)},
-         {"percent", msg("MSG0704") + " 42%"},
-         {"time", msg("MSG0708") + " 3 Min 12 Sec"},
-         {"sectors", msg("MSG0706") + " 26214400 / 62333952"},
-         {"totalfile", msg("MSG0707") + " 1284"}},
-        42);
-  Popup("xml/SearchProcessWnd.xml", "SearchProcessWnd", {450, 220}, "window-search",
-        {{"stage", QString::asprintf(qPrintable(msg("MSG1202")), 1)}, {"percent", msg("MSG1204") + " 67%"}},
-        67);
-  Popup("xml/RecoverProcessWnd.xml", "RecoverProcessWnd", {500, 250}, "window-recover",
-        {{"current", "/home/ana/Recovered/photo/IMG_2042.JPG"},
-         {"percent", msg("MSG1101") + " 35%"},
-         {"recovered", QString::asprintf(qPrintable(msg("MSG1102")), 1, 3, 1, 0)}},
-        35);
   Popup("xml/PreviewProcessWnd.xml", "PreviewProcessWnd", {450, 250}, "window-preview-prepare",
         {{"FileName", "IMG_2042.JPG"},
          {"stage", msg("MSG0902") + " IMG_2042.JPG"},
@@ -216,6 +349,7 @@ int main(int argc, char** argv) {
   kestrova::ui::g_out.mkpath(QStringLiteral("."));
   kestrova::ui::ApplySkinStyle(app);
   kestrova::ui::MainWindowPages();
+  kestrova::ui::RunningProgressWindows();
   kestrova::ui::ProgressWindows();
   kestrova::ui::MessageBoxes();
   return 0;
