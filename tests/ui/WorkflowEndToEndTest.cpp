@@ -182,6 +182,14 @@ TEST_F(EndToEnd, RecoversDeletedTextFilesFromAnNtfsImage) {
   ASSERT_GE(expected.size(), 3u);
   LoadAndScan(image);
   ExpectGroupCountsAddUp(window_);
+  // A row's tooltip is the file's whole path on the medium.
+  auto* tree = test::Control<CFileTreeUI>(window_, "TypeTree");
+  tree->setCurrentItem(tree->FindNode(QStringLiteral("txt")));
+  auto* list = test::Control<QTreeWidget>(window_, "FileList");
+  QStringList tips;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) tips << list->topLevelItem(i)->toolTip(0);
+  EXPECT_TRUE(tips.contains(QStringLiteral("/Projects/Alpha/Beta/Gamma/Delta/deep.txt")))
+      << tips.join(' ').toStdString();
   const QStringList statuses = RecoverType(QStringLiteral("txt"));
   ASSERT_FALSE(statuses.isEmpty()) << "the recover window did not finish";
   EXPECT_TRUE(statuses.contains(QStringLiteral("Success")));
