@@ -200,6 +200,28 @@ TEST(MainWnd, FileListPagesSortsAndKeepsTheCheckedFiles) {
   EXPECT_EQ(window.Session().checked.size(), 250u);
 }
 
+// A medium that cannot be scanned is reported, and the results of the scan
+// before it, whose engines are gone, are no longer offered.
+TEST(MainWnd, AFailedScanIsReportedAndDropsTheEarlierResults) {
+  test::TestLanguage language;
+  test::AnsweredBoxes boxes;
+  test::TempDir dir;
+  CMainWnd window;
+  ShowResults(window, {Found("a.jpg", 1, 1)});
+  ASSERT_TRUE(Control<QAbstractButton>(window, "TabRecover")->isEnabled());
+  Click(window, "BtnStart");
+  std::ofstream(dir / "gone.img") << "x";
+  ASSERT_TRUE(window.SelectEntryRow(window.AddImageEntry(dir / "gone.img")));
+  std::filesystem::remove(dir / "gone.img");
+  Click(window, "BtnScan");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].kind, CMessageBox::kWarning);
+  EXPECT_EQ(boxes.shown[0].text, MessageText("MSG0504"));
+  EXPECT_FALSE(Control<QAbstractButton>(window, "TabRecover")->isEnabled());
+  EXPECT_TRUE(window.Session().results.empty());
+  EXPECT_EQ(window.CurrentPage(), CMainWnd::kPageMedia);
+}
+
 TEST(MainWnd, AssistItemsAreOfferedWhenTheLanguageNamesTheirPages) {
   test::TempDir data;
   std::filesystem::create_directories(data / "Languages");

@@ -129,6 +129,7 @@ class CMainWnd : public QWidget {
   void OnScan();
   void ReleaseLastScan();
   void RunSearchStep();
+  void ForgetResults();
   void OnRecover();
   bool ReportMissingAccess(const std::vector<SourceEntry*>& entries);
 

@@ -94,7 +94,12 @@ void CMainWnd::MergeVolumes(const std::vector<VolumeEntry>& volumes) {
 }
 
 void CMainWnd::BuildDiskList(bool afterArrival) {
-  const SourceEntry* selected = EntryOfRow(diskList_->currentItem());
+  // The selection is found again by what it shows: its entry may be gone.
+  const SourceEntry* was = EntryOfRow(diskList_->currentItem());
+  const bool hadSelection = was != nullptr;
+  const bool wasImage = hadSelection && was->IsImage();
+  const std::string wasImagePath = hadSelection ? was->imagePath : std::string();
+  const VolumeEntry wasVolume = hadSelection ? was->volume : VolumeEntry();
   VolumeList list;
   std::vector<VolumeEntry> volumes;
   if (list.Refresh()) list.CopyAll(volumes);
@@ -142,8 +147,13 @@ void CMainWnd::BuildDiskList(bool afterArrival) {
     // The disk's first partition, as a user who just plugged it in expects.
     QTreeWidgetItem* disk = diskList_->currentItem();
     if (disk != nullptr && disk->childCount() > 0) diskList_->setCurrentItem(disk->child(0));
-  } else if (selected != nullptr) {
-    SelectEntryRow(selected);
+  } else if (hadSelection) {
+    for (const auto& entry : session_.entries) {
+      if (entry->IsImage() == wasImage &&
+          (wasImage ? entry->imagePath == wasImagePath : SameRegion(entry->volume, wasVolume))) {
+        SelectEntryRow(entry.get());
+      }
+    }
   }
   OnDiskRowSelected();
 }

@@ -80,9 +80,23 @@ void CMainWnd::OnScan() {
   }
   scanning_ = false;  // the scan window noted each quick scan's folder in its entry
   EndModal();
-  if (result == CPopUpWnd::kResultFailed && !ReportMissingAccess(entries)) {
-    CMessageBox::Show(CMessageBox::kWarning, this, MessageText("MSG0504"));
+  if (result == CPopUpWnd::kResultFailed) {
+    ForgetResults();
+    if (!ReportMissingAccess(entries)) CMessageBox::Show(CMessageBox::kWarning, this, MessageText("MSG0504"));
   }
+}
+
+// The results of an earlier scan went with its engines when the new scan
+// began; they can be neither shown nor recovered any more.
+void CMainWnd::ForgetResults() {
+  session_.results.clear();
+  session_.checked.clear();
+  typeMap_.clear();
+  listed_.clear();
+  BuildTypeTree();
+  ShowListPage(1);
+  UpdateSelectionSummary();
+  tabRecover_->setEnabled(false);
 }
 
 void CMainWnd::RunSearchStep() {
@@ -93,15 +107,8 @@ void CMainWnd::RunSearchStep() {
   for (SourceEntry* entry : session_.scanned) {
     if (entry->engine) engines.push_back(entry->engine.get());
   }
-  if (engines.empty()) {
-    // Nothing was scanned (a scan cancelled before it began): the results
-    // of an earlier scan are gone with their engines.
-    typeMap_.clear();
-    listed_.clear();
-    BuildTypeTree();
-    ShowListPage(1);
-    tabRecover_->setEnabled(false);
-  }
+  // Nothing was scanned (a scan cancelled before it began): nothing to show.
+  if (engines.empty()) ForgetResults();
   BeginModal();
   {
     CSearchProcessWnd window(this, engines, BuildSearchPattern(ChosenExtensions()), &session_.results);
