@@ -295,6 +295,37 @@ TEST(MainWnd, DiskListShowsLoopDisksWithTheirPartitions) {
   EXPECT_EQ(test::LabelText(window, "Label3"), MessageText("MSG0205") + " FAT32");
 }
 
+// Recovering onto the medium that was scanned could overwrite what is being
+// recovered: the window asks, and "Cancel" starts nothing.
+TEST(MainWnd, RecoveringOntoTheScannedMediumAsksFirst) {
+  KESTROVA_REQUIRE_ROOT_FOR("mounting a loop partition");
+  KESTROVA_REQUIRE_FIXTURE(image, "disks/mbr.img");
+  test::LoopDevice loop(image);
+  if (!loop.ok()) GTEST_SKIP() << "losetup could not attach " << image;
+  test::TempDir dir;
+  test::Mount mounted(loop.path() + "p3", dir / "scanned", "-o ro,noload");
+  if (!mounted.ok()) GTEST_SKIP() << "cannot mount the ext4 partition";
+  test::TestLanguage language;
+  test::AnsweredBoxes boxes(CPopUpWnd::kResultCancel);
+  test::AnsweredDialogs dialogs(UserDialogs{
+      [&](QWidget*, const QString&) { return QString::fromStdString(dir / "scanned/"); }, {}, {}});
+  CMainWnd window;
+  for (const auto& entry : window.Session().entries) {
+    if (entry->volume.volumePath == loop.path() + "p3") window.Session().scanned = {entry.get()};
+  }
+  ASSERT_EQ(window.Session().scanned.size(), 1u);
+  ShowResults(window, {Found("a.jpg", 1, 1)});
+  auto* tree = Control<CFileTreeUI>(window, "TypeTree");
+  tree->FindNode("jpg")->setCheckState(0, Qt::Checked);
+  ASSERT_TRUE(Control(window, "BtnRecover")->isEnabled());
+
+  Click(window, "BtnRecover");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].kind, CMessageBox::kConfirm);
+  EXPECT_EQ(boxes.shown[0].text, MessageText("MSG0805"));
+  EXPECT_TRUE(window.Session().outputFolder.empty()) << "nothing was started";
+}
+
 // Attaching one loop device and detaching another rebuild the list once the
 // system has settled, not at once.
 TEST(MainWnd, MediaChangesRebuildTheListFiveSecondsLater) {
