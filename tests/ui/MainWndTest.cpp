@@ -222,6 +222,27 @@ TEST(MainWnd, AFailedScanIsReportedAndDropsTheEarlierResults) {
   EXPECT_EQ(window.CurrentPage(), CMainWnd::kPageMedia);
 }
 
+// A new language reaches the texts the workflow made: counts, group
+// captions and the selected medium's details.
+TEST(MainWnd, ANewLanguageRetitlesTheResultsAndTheMediumDetails) {
+  test::TestLanguage language;
+  test::TempDir dir;
+  std::ofstream(dir / "card.img") << "x";
+  CMainWnd window;
+  Click(window, "BtnStart");
+  ASSERT_TRUE(window.SelectEntryRow(window.AddImageEntry(dir / "card.img")));
+  ShowResults(window, {Found("a.jpg", 1, 1), Found("b.jpg", 1, 2)});
+  auto* german = window.AssistMenu()->findChild<QAction*>(QStringLiteral("Deutsch"));
+  ASSERT_NE(german, nullptr);
+  german->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(Control<CFileTreeUI>(window, "TypeTree")->FindNode("NodePhoto")->text(0),
+            QStringLiteral("Fotos (2)"));
+  EXPECT_TRUE(test::LabelText(window, "Txt1").startsWith(QStringLiteral("Suche beendet:")));
+  EXPECT_TRUE(test::LabelText(window, "Txt1").contains(QStringLiteral(">2<")));
+  EXPECT_TRUE(test::LabelText(window, "Label1").startsWith(QStringLiteral("Abbilddatei: ")));
+}
+
 TEST(MainWnd, AssistItemsAreOfferedWhenTheLanguageNamesTheirPages) {
   test::TempDir data;
   std::filesystem::create_directories(data / "Languages");
