@@ -18,6 +18,7 @@
 #include "ui/skin/LanguageTexts.h"
 #include "ui/windows/CRecoverProcessWnd.h"
 #include "ui/windows/CScanProcessWnd.h"
+#include "ui/windows/MainWndRoles.h"
 
 namespace kestrova::ui {
 namespace {
@@ -128,8 +129,7 @@ class EndToEnd : public ::testing::Test {
       return {};
     }
     node->setCheckState(0, Qt::Checked);
-    EXPECT_EQ(window_.Session().checked.size(),
-              static_cast<size_t>(node->data(0, Qt::UserRole + 32).toInt()));
+    EXPECT_EQ(window_.Session().checked.size(), static_cast<size_t>(node->data(0, kFileCountRole).toInt()));
     QStringList statuses;
     ModalDriver finish([&](QWidget* modal) {
       if (qobject_cast<CRecoverProcessWnd*>(modal) != nullptr && Shown(modal, "FinishBtn")) {
@@ -156,7 +156,7 @@ void ExpectGroupCountsAddUp(CMainWnd& window) {
     if (group->isHidden()) continue;
     ++visible;
     int sum = 0;
-    for (int c = 0; c < group->childCount(); ++c) sum += group->child(c)->data(0, Qt::UserRole + 32).toInt();
+    for (int c = 0; c < group->childCount(); ++c) sum += group->child(c)->data(0, kFileCountRole).toInt();
     EXPECT_TRUE(group->text(0).endsWith(QStringLiteral(" (%1)").arg(sum))) << group->text(0).toStdString();
   }
   EXPECT_GT(visible, 0);

@@ -12,6 +12,7 @@
 #include "ui/windows/CCreateImageProcessWnd.h"
 #include "ui/windows/CMainWnd.h"
 #include "ui/windows/CMessageBox.h"
+#include "ui/windows/MainWndRoles.h"
 #include "ui/windows/UserDialogs.h"
 
 namespace kestrova::ui {
@@ -19,7 +20,7 @@ namespace kestrova::ui {
 void CMainWnd::OnCreateImage() {
   QTreeWidgetItem* row = diskList_->currentItem();
   const SourceEntry* entry = EntryOfRow(row);
-  const int disk = row != nullptr && entry == nullptr ? row->data(0, Qt::UserRole + 21).toInt() : -1;
+  const int disk = row != nullptr && entry == nullptr ? row->data(0, kDiskRole).toInt() : -1;
   if (row == nullptr || diskList_->selectedItems().isEmpty() || (entry == nullptr && disk < 0) ||
       (entry != nullptr && entry->IsImage())) {
     CMessageBox::Show(CMessageBox::kInformation, this, MessageText("MSG0216"));

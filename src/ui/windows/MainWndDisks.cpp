@@ -18,15 +18,13 @@
 #include "ui/skin/LanguageTexts.h"
 #include "ui/skin/SkinPackage.h"
 #include "ui/windows/CMainWnd.h"
+#include "ui/windows/MainWndRoles.h"
 #include "ui/windows/UserDialogs.h"
 
 namespace kestrova::ui {
 
 namespace {
 
-constexpr int kEntryRole = Qt::UserRole + 20;
-constexpr int kDiskRole = Qt::UserRole + 21;
-constexpr int kRemovableRole = Qt::UserRole + 23;
 const QString kImageFileRow = QStringLiteral("ImageFile");
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
@@ -39,9 +37,12 @@ QString DiskCaption(bool removable, int disk) {
   return QStringLiteral("%1 %2").arg(MessageText(removable ? "MSG0202" : "MSG0201")).arg(disk + 1);
 }
 
+// A volume is known by its block device, which keeps its name when another
+// disk comes and the disks are numbered anew; other regions by their disk.
 bool SameRegion(const VolumeEntry& a, const VolumeEntry& b) {
-  return a.diskNumber == b.diskNumber && a.firstSector == b.firstSector && a.sectorCount == b.sectorCount &&
-         a.volumePath == b.volumePath;
+  const bool sameDevice = a.volumePath.empty() && b.volumePath.empty() ? a.diskNumber == b.diskNumber
+                                                                       : a.volumePath == b.volumePath;
+  return sameDevice && a.firstSector == b.firstSector && a.sectorCount == b.sectorCount;
 }
 
 }  // namespace
@@ -162,13 +163,13 @@ void CMainWnd::AddImageRow(SourceEntry* entry) {
   const SkinPackage& skin = SkinPackage::Embedded();
   CListExUI::Node* parent = nullptr;
   for (const auto& node : diskList_->Root()->children) {
-    if (node->row != nullptr && node->row->data(0, Qt::UserRole + 22).toString() == kImageFileRow) {
+    if (node->row != nullptr && node->row->data(0, kImageParentRole).toString() == kImageFileRow) {
       parent = node.get();
     }
   }
   if (parent == nullptr) {
     auto* row = diskList_->AddRow(nullptr, skin.Pixmap("image_files.png"), {QStringLiteral("Image File")});
-    row->setData(0, Qt::UserRole + 22, kImageFileRow);
+    row->setData(0, kImageParentRole, kImageFileRow);
     row->setData(0, kDiskRole, -1);
     parent = row->GetNode();
   }
@@ -182,7 +183,7 @@ void CMainWnd::AddImageRow(SourceEntry* entry) {
 
 void CMainWnd::ShowImageRows(bool shown) {
   for (const auto& node : diskList_->Root()->children) {
-    if (node->row != nullptr && node->row->data(0, Qt::UserRole + 22).toString() == kImageFileRow) {
+    if (node->row != nullptr && node->row->data(0, kImageParentRole).toString() == kImageFileRow) {
       node->row->setHidden(!shown);
     }
   }
@@ -224,7 +225,7 @@ bool CMainWnd::SelectDiskRow(int disk) {
   for (int i = 0; i < diskList_->topLevelItemCount(); ++i) {
     QTreeWidgetItem* row = diskList_->topLevelItem(i);
     if (row->data(0, kDiskRole).toInt() == disk && EntryOfRow(row) == nullptr &&
-        row->data(0, Qt::UserRole + 22).toString() != kImageFileRow) {
+        row->data(0, kImageParentRole).toString() != kImageFileRow) {
       diskList_->setCurrentItem(row);
       return true;
     }

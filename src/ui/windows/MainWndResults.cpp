@@ -16,14 +16,12 @@
 #include "ui/preview/PreviewPane.h"
 #include "ui/skin/LanguageTexts.h"
 #include "ui/windows/CMainWnd.h"
+#include "ui/windows/MainWndRoles.h"
 #include "ui/workflow/MessageFormat.h"
 
 namespace kestrova::ui {
 
 namespace {
-
-constexpr int kListIndexRole = Qt::UserRole + 30;
-constexpr int kTypeKeyRole = Qt::UserRole + 31;
 
 struct Group {
   const char* node;
@@ -45,7 +43,7 @@ QString Text(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-int CountOf(const QTreeWidgetItem* node) { return node->data(0, Qt::UserRole + 32).toInt(); }
+int CountOf(const QTreeWidgetItem* node) { return node->data(0, kFileCountRole).toInt(); }
 
 }  // namespace
 
@@ -79,7 +77,7 @@ void CMainWnd::BuildTypeTree() {
     if (node == nullptr) continue;
     qDeleteAll(node->takeChildren());
     node->setHidden(true);
-    node->setData(0, Qt::UserRole + 32, 0);
+    node->setData(0, kFileCountRole, 0);
     node->setCheckState(0, Qt::Unchecked);
   }
   for (const auto& [key, records] : typeMap_) {
@@ -100,8 +98,8 @@ void CMainWnd::BuildTypeTree() {
             : QStringLiteral("%1 (%2)").arg(Text(TrimOptionText(option->text().toStdString()))).arg(count);
     QTreeWidgetItem* node = typeTree_->AddNode(Text(key), text, option->icon(), groupNode);
     node->setData(0, kTypeKeyRole, Text(key));
-    node->setData(0, Qt::UserRole + 32, count);
-    groupNode->setData(0, Qt::UserRole + 32, CountOf(groupNode) + count);
+    node->setData(0, kFileCountRole, count);
+    groupNode->setData(0, kFileCountRole, CountOf(groupNode) + count);
     groupNode->setHidden(false);
   }
   SetGroupCaptions();
