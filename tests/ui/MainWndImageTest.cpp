@@ -85,6 +85,15 @@ TEST(MainWndImage, CopiesALoopVolumeAfterRefusingBadDestinations) {
   EXPECT_EQ(window.CurrentPage(), CMainWnd::kPageMedia);
   EXPECT_EQ(test::LabelText(window, "Label1"),
             MessageText("MSG0209") + " " + QString::fromStdString(dir / "copy.img"));
+
+  // The whole disk may not be copied onto any of its own volumes either:
+  // the image would land on the free sectors that hold the lost files.
+  boxes.shown.clear();
+  answers.paths = {dir / "source/disk.img"};
+  ASSERT_TRUE(window.SelectDiskRow(platform::DiskNumberOf(loop.path())));
+  test::Click(window, "BtnCreateImage");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, MessageText("MSG0218"));
 }
 
 // Files of 2 GiB and more do not fit FAT volumes (4 GiB and more not FAT32):
