@@ -65,6 +65,26 @@ void SetText(QWidget& root, const char* name, const QString& text) {
   if (auto* button = root.findChild<QAbstractButton*>(QString::fromLatin1(name))) button->setText(text);
 }
 
+// A folder of a fixed name, so the pictures do not change from run to run,
+// with a sparse stand-in for a card's image; removed when it goes.
+class SampleFolder {
+ public:
+  SampleFolder() : dir_(QDir(QDir::tempPath()).filePath(QStringLiteral("kestrova-sample"))) {
+    dir_.mkpath(".");
+  }
+  ~SampleFolder() { dir_.removeRecursively(); }
+  QString path() const { return dir_.path(); }
+  QString SampleImage() const {
+    const QString image = dir_.filePath(QStringLiteral("card-backup.img"));
+    QFile(image).open(QIODevice::WriteOnly);
+    std::filesystem::resize_file(image.toStdString(), 31914983424ull);
+    return image;
+  }
+
+ private:
+  QDir dir_;
+};
+
 // Records as a scan of a camera card would find them.
 std::vector<FoundItemRecord> SampleResults() {
   const struct {
@@ -116,10 +136,8 @@ QImage SamplePhoto() {
 // The main window driven through its own steps; the media page lists the
 // disks of the machine it runs on, and a sample image file.
 void MainWindowPages() {
-  QTemporaryDir scratch;
-  const QString image = scratch.filePath(QStringLiteral("card-backup.img"));
-  QFile(image).open(QIODevice::WriteOnly);
-  std::filesystem::resize_file(image.toStdString(), 31914983424ull);
+  SampleFolder scratch;
+  const QString image = scratch.SampleImage();
   CMainWnd window;
   window.resize(CMainWnd::kWidth, CMainWnd::kHeight);
   Save(window, QStringLiteral("main-1-categories"));
@@ -267,10 +285,8 @@ void RunUntil(const std::function<bool()>& done) {
 
 // The scan, search and recover windows of a real run, caught mid-way.
 void RunningProgressWindows() {
-  QTemporaryDir scratch;
-  const QString image = scratch.filePath(QStringLiteral("card-backup.img"));
-  QFile(image).open(QIODevice::WriteOnly);
-  std::filesystem::resize_file(image.toStdString(), 31914983424ull);
+  SampleFolder scratch;
+  const QString image = scratch.SampleImage();
   CMessageBox::SetAnswerHookForTesting(
       [](CMessageBox::Kind, const QString&) { return CPopUpWnd::kResultOk; });
   CScanProcessWnd::SetEngineMakerForTesting(

@@ -104,14 +104,18 @@ void CMainWnd::RunSearchStep() {
   UpdateSelectionSummary();
   session_.results.clear();
   std::vector<IFileRecoveryParse*> engines;
+  std::vector<const SourceEntry*> sources;  // what the window names while it collects
   for (SourceEntry* entry : session_.scanned) {
-    if (entry->engine) engines.push_back(entry->engine.get());
+    if (!entry->engine) continue;
+    engines.push_back(entry->engine.get());
+    sources.push_back(entry);
   }
   // Nothing was scanned (a scan cancelled before it began): nothing to show.
   if (engines.empty()) ForgetResults();
   BeginModal();
   {
     CSearchProcessWnd window(this, engines, BuildSearchPattern(ChosenExtensions()), &session_.results);
+    window.SetSources(std::move(sources));
     window.exec();
   }
   EndModal();
