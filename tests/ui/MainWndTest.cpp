@@ -355,7 +355,9 @@ TEST(MainWnd, MediaChangesRebuildTheListFiveSecondsLater) {
   KESTROVA_REQUIRE_FIXTURE(empty, "disks/empty.img");
   auto leaving = std::make_unique<test::LoopDevice>(empty);
   if (!leaving->ok()) GTEST_SKIP() << "losetup could not attach " << empty;
-  QThread::msleep(500);  // its own device events pass before the window listens
+  // Device events of this and earlier tests' loop devices (a detached loop
+  // device's partitions go a little later) pass before the window listens.
+  QThread::msleep(1500);
   test::TestLanguage language;
   CMainWnd window;
   const int builds = window.DiskListBuildCount();
