@@ -273,6 +273,9 @@ std::string ScanResumeIndex::CurrentFolder() const {
 }
 
 void ScanResumeIndex::BeginNewScan() {
+  // A damaged index may hold any counter: numbering starts again at 1
+  // rather than overflowing or naming a negative folder.
+  if (counter_ < 0 || counter_ == INT64_MAX) counter_ = 0;
   ++counter_;
   resuming_ = false;
   currentFolder_.clear();
