@@ -4,6 +4,7 @@
 // medium fault, so the targets themselves keep working.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -84,8 +85,9 @@ TEST_F(FuzzRegression, BodiesRunOverRealVolumesWithEveryFault) {
     image.resize(std::min(image.size(), c.bytes));
     for (const uint8_t settings : {0x00, 0x06, 0x50, 0xA0}) {
       SCOPED_TRACE(std::string(c.fixture) + " settings " + std::to_string(settings));
-      std::vector<uint8_t> input{settings};
-      input.insert(input.end(), image.begin(), image.end());
+      std::vector<uint8_t> input(image.size() + 1);
+      input[0] = settings;
+      std::copy(image.begin(), image.end(), input.begin() + 1);
       EXPECT_EQ(c.body(input.data(), input.size()), 0);
     }
     ++ran;

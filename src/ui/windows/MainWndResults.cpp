@@ -151,12 +151,13 @@ void CMainWnd::ListRecordsOf(QTreeWidgetItem* node) {
 std::string CMainWnd::PathOf(ListedFile& file) {
   if (!file.pathKnown) {
     file.pathKnown = true;
+    // Built by appending: assigning a literal here trips a false overlap
+    // warning of the optimiser.
     std::string folders;
+    file.path.assign(1, '/');
     if (IFileRecoveryParse* engine = session_.EngineOf(file.record);
         engine != nullptr && engine->GetFolderPath(&file.record, folders) == 0) {
-      file.path = "/" + folders;
-    } else {
-      file.path = "/";
+      file.path.append(folders);
     }
   }
   return file.path;
