@@ -382,6 +382,12 @@ TEST_F(PreviewTest, DataInMemoryIsShownAsText) {
   state.data = {'a', 'b', '\n', 0xFC};
   EXPECT_EQ(ShowPreparedPreview(nullptr, &pane_, state, "cannot"), PreviewShown::kText);
   EXPECT_EQ(pane_.toPlainText(), QString::fromLatin1("ab\n\xFC"));
+
+  // An extraction that read nothing says so instead of leaving the pane empty.
+  PreviewState failed;
+  failed.result = kErrorReadFault;
+  EXPECT_EQ(ShowPreparedPreview(nullptr, &pane_, failed, "cannot"), PreviewShown::kCannotShow);
+  EXPECT_TRUE(pane_.toPlainText().startsWith("cannot")) << pane_.toPlainText().toStdString();
 }
 
 std::string ViewerName(const IDocumentView* viewer) {

@@ -72,6 +72,11 @@ PreviewShown ShowPreparedPreview(QWidget* owner, QTextEdit* pane, const PreviewS
     PlayMedia(owner, state.tempPath, state.audio);
     return PreviewShown::kMedia;
   }
+  if (state.tempPath.empty() && state.data.empty() && state.result != kSuccess) {
+    // Nothing could be read: say so rather than show an empty pane.
+    ShowText(pane, cannotShow + QStringLiteral("\n") + QString::fromStdString(ResultMessage(state.result)));
+    return PreviewShown::kCannotShow;
+  }
   if (state.tempPath.empty()) {
     ShowText(pane, DecodePreviewText(state.data.data(), state.data.size()));
     return PreviewShown::kText;

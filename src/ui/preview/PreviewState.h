@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/FoundItemRecord.h"
+#include "core/ResultCode.h"
 
 namespace kestrova::ui {
 
@@ -18,6 +19,8 @@ struct PreviewState {
   bool audio = false;
   bool document = false;
   bool pdf = false;
+  // What the extraction returned: a failed read leaves nothing worth showing.
+  Result result = kSuccess;
 };
 
 // At most one preview file exists at a time: each new preview deletes the

@@ -77,6 +77,7 @@ void CPreviewProcessWnd::RunWorker() {
     state_.data.resize(std::min(bytes, kMemoryPreviewBytes));
     state_.data.shrink_to_fit();
   }
+  state_.result = result;
   // Also a partial file of a cancelled extraction, so the next preview removes it.
   if (!state_.tempPath.empty()) RememberPreviewFile(state_.tempPath);
   EndWindow(result == STOP_BY_USER ? kResultCancel : kResultOk);
