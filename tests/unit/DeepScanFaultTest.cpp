@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "unit/CliRunner.h"
 #include "unit/TestSupport.h"
 
 extern char** environ;
@@ -27,24 +28,10 @@ namespace kestrova {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using test::Quote;
 
 std::string RunCli(const std::string& arguments, const std::string& home) {
-  const std::string line =
-      "KESTROVA_HOME=" + Quote(home) + " " + Quote(std::getenv("KESTROVA_CLI")) + " " + arguments + " 2>&1";
-  std::string out;
-  std::FILE* p = ::popen(line.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
+  return test::RunCli(arguments, home).out;
 }
 
 struct Outcome {

@@ -22,6 +22,7 @@
 #include "engines/EngineFactory.h"
 #include "engines/deep/CProfessionalRecovery.h"
 #include "engines/deep/ChunkReader.h"
+#include "unit/CliRunner.h"
 #include "unit/TestSupport.h"
 
 namespace kestrova {
@@ -313,26 +314,10 @@ TEST(DeepScan, SweepsRandomDataToTheEndInBoundedMemory) {
 namespace kestrova {
 namespace {
 
-// Runs the command line program with a private working folder; the output
-// goes to `outputPath`. Returns the child's process id.
+// The command line program with its output in `outputPath`.
 pid_t StartCli(const std::vector<std::string>& arguments, const std::string& home,
                const std::string& outputPath) {
-  const pid_t child = ::fork();
-  if (child != 0) return child;
-  ::setenv("KESTROVA_HOME", home.c_str(), 1);
-  ::setenv("KESTROVA_CHECKPOINT_MS", "40", 1);
-  const int in = ::open("/dev/null", O_RDONLY);
-  ::dup2(in, STDIN_FILENO);
-  const int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ::dup2(out, STDOUT_FILENO);
-  ::dup2(out, STDERR_FILENO);
-  std::vector<char*> argv;
-  const char* cli = std::getenv("KESTROVA_CLI");
-  argv.push_back(const_cast<char*>(cli));
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  ::execv(cli, argv.data());
-  ::_exit(127);
+  return test::StartCli(arguments, home, outputPath, "40");
 }
 
 int WaitExit(pid_t child) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "unit/CliRunner.h"
 #include "unit/FatEngineSupport.h"
 #include "unit/TestSupport.h"
 
@@ -16,33 +17,9 @@ namespace kestrova {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-struct CliRun {
-  int exit = -1;
-  std::string out;
-};
-
-// Runs the command line program with a private working folder.
-CliRun RunCli(const std::string& arguments, const std::string& home) {
-  const char* cli = std::getenv("KESTROVA_CLI");
-  CliRun run;
-  if (cli == nullptr) return run;
-  std::FILE* p =
-      ::popen(("KESTROVA_HOME=" + Quote(home) + " " + Quote(cli) + " " + arguments + " 2>&1").c_str(), "r");
-  if (p == nullptr) return run;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) run.out.append(buf, n);
-  const int status = ::pclose(p);
-  run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using test::CliRun;
+using test::Quote;
+using test::RunCli;
 
 #define KESTROVA_REQUIRE_CLI() \
   if (std::getenv("KESTROVA_CLI") == nullptr) GTEST_SKIP() << "KESTROVA_CLI is not set"

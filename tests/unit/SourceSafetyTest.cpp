@@ -14,23 +14,17 @@
 #include <vector>
 
 #include "engines/EngineFactory.h"
+#include "unit/CliRunner.h"
 #include "unit/TestSupport.h"
 
 namespace kestrova {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-struct CliRun {
-  int exit = -1;
-  std::string out;
-};
+using test::CliRun;
+using test::Quote;
+using test::RunCli;
+const auto& Shell = test::RunShell;
 
 // A 64-bit FNV-1a hash of a whole file, and its size folded in.
 uint64_t HashFile(const std::string& path) {
@@ -46,24 +40,6 @@ uint64_t HashFile(const std::string& path) {
   }
   std::fclose(f);
   return hash ^ size;
-}
-
-// Runs a shell command line; its exit code and output (stdout and stderr).
-CliRun Shell(const std::string& line) {
-  CliRun run;
-  std::FILE* p = ::popen((line + " 2>&1").c_str(), "r");
-  if (p == nullptr) return run;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) run.out.append(buf, n);
-  const int status = ::pclose(p);
-  run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-// The command line program with a private working folder.
-CliRun RunCli(const std::string& arguments, const std::string& home) {
-  return Shell("KESTROVA_HOME=" + Quote(home) + " " + Quote(std::getenv("KESTROVA_CLI")) + " " + arguments);
 }
 
 #define KESTROVA_REQUIRE_CLI() \
