@@ -332,6 +332,8 @@ void CMainWnd::StartDeviceMonitor() {
   removalTimer_ = new QTimer(this);
   for (QTimer* timer : {arrivalTimer_, removalTimer_}) {
     timer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early, before a medium has settled.
+    timer->setTimerType(Qt::PreciseTimer);
     timer->setInterval(kDeviceSettleMs);
   }
   connect(arrivalTimer_, &QTimer::timeout, this, [this] { OnDeviceSettled(true); });
