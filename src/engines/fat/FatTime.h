@@ -5,24 +5,15 @@
 #include <cstdint>
 
 #include "core/ByteReader.h"
+#include "core/FileTime.h"
 
 namespace kestrova::fat {
 
-struct CalendarTime {
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int millisecond = 0;
-};
-
-// FILETIME of a calendar time, or 0 when a field is out of range (month 0,
-// day 31 of April, second 60, ...), as the system conversion refuses those.
-uint64_t CalendarToFileTime(const CalendarTime& t);
-// The reverse, for display; false for 0.
-bool FileTimeToCalendar(uint64_t fileTime, CalendarTime& out);
+// Calendar fields and their FILETIME live with the core types, shared with the
+// fronts that show times.
+using kestrova::CalendarTime;
+using kestrova::CalendarToFileTime;
+using kestrova::FileTimeToCalendar;
 
 // Decodes a FAT date (day 0-4, month 5-8, year-1980 9-15) and time (seconds/2
 // 0-4, minutes 5-10, hours 11-15) into calendar fields.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/FileTime.h"
 #include "core/Text.h"
 
 namespace kestrova::ui {
@@ -16,19 +17,6 @@ struct Alias {
 constexpr Alias kAliases[] = {{"jpeg", "jpg"}, {"tiff", "tif"}, {"scr", "pcx"},
                               {"midi", "mid"}, {"m4p", "m4a"},  {"docx", "doc"},
                               {"xlsx", "xls"}, {"pptx", "ppt"}, {"htm", "html"}};
-
-// Days since 1970-01-01 to a proleptic Gregorian date.
-void CivilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day) {
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const unsigned dayOfEra = static_cast<unsigned>(days - era * 146097);
-  const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const unsigned mp = (5 * dayOfYear + 2) / 153;
-  day = dayOfYear - (153 * mp + 2) / 5 + 1;
-  month = mp < 10 ? mp + 3 : mp - 9;
-  year = static_cast<int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
-}
 
 }  // namespace
 
@@ -56,18 +44,11 @@ std::string TypeColumnText(const FoundItemRecord& record) {
 }
 
 std::string FileTimeText(uint64_t fileTime) {
-  if (fileTime == 0) return "    ----    ";
-  constexpr uint64_t kTicksPerSecond = 10000000;
-  constexpr int64_t kDaysFrom1601To1970 = 134774;
-  const uint64_t seconds = fileTime / kTicksPerSecond;
-  const int64_t days = static_cast<int64_t>(seconds / 86400) - kDaysFrom1601To1970;
-  const unsigned inDay = static_cast<unsigned>(seconds % 86400);
-  int64_t year = 0;
-  unsigned month = 0, day = 0;
-  CivilFromDays(days, year, month, day);
+  CalendarTime t;
+  if (!FileTimeToCalendar(fileTime, t)) return "    ----    ";
   char text[64];
-  std::snprintf(text, sizeof text, "%lld-%u-%u %02u:%02u:%02u", static_cast<long long>(year), month, day,
-                inDay / 3600, inDay / 60 % 60, inDay % 60);
+  std::snprintf(text, sizeof text, "%d-%d-%d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                t.second);
   return text;
 }
 
