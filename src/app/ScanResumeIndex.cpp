@@ -12,6 +12,7 @@
 #include "core/Text.h"
 #include "platform/BlockDevices.h"
 #include "platform/FileHandle.h"
+#include "platform/ImageDisks.h"
 
 namespace kestrova {
 
@@ -258,7 +259,11 @@ bool ScanResumeIndex::FindForVolume(int32_t disk, int64_t firstSector, int64_t s
                                     uint16_t /*driveLetter*/, ScanResumeRecord& out) {
   const uint64_t freeBytes = freeBytes_(disk, firstSector);
   const std::ptrdiff_t i = FindVolumeRecord(records_, disk, firstSector, sectorCount);
-  return SettleLookup(i, i >= 0 && records_[static_cast<size_t>(i)].freeBytes == freeBytes, out);
+  // An image's disk number is only this process's: the same number may
+  // have stood for another image when the scan was saved.
+  const bool sameMedium = !platform::IsImageDisk(disk);
+  return SettleLookup(i, sameMedium && i >= 0 && records_[static_cast<size_t>(i)].freeBytes == freeBytes,
+                      out);
 }
 
 bool ScanResumeIndex::FindForImage(const std::string& imagePath, ScanResumeRecord& out) {

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/ImageDisks.h"
+
 namespace kestrova::platform {
 
 namespace fs = std::filesystem;
@@ -89,6 +91,7 @@ std::vector<std::string> WholeDiskNames() {
 }
 
 std::string DiskPath(int disk) {
+  if (disk >= kFirstImageDisk) return ImageDiskPath(disk);
   const auto names = WholeDiskNames();
   if (disk < 0 || static_cast<size_t>(disk) >= names.size()) return {};
   return "/dev/" + names[static_cast<size_t>(disk)];
@@ -104,10 +107,15 @@ int DiskNumberOf(const std::string& nameOrPath) {
 uint32_t LogicalSectorSize(const FileHandle& disk) {
   int ss = 0;
   if (disk.IsOpen() && ::ioctl(disk.fd(), BLKSSZGET, &ss) == 0 && ss > 0) return static_cast<uint32_t>(ss);
-  return 512;
+  const uint32_t image = ImageDiskSectorSize(disk);
+  return image != 0 ? image : 512;
 }
 
 uint32_t DiskSectorSize(int disk) {
+  if (disk >= kFirstImageDisk) {
+    FileHandle image;
+    return image.OpenReadOnly(ImageDiskPath(disk)) == kSuccess ? LogicalSectorSize(image) : 512;
+  }
   const auto names = WholeDiskNames();
   if (disk < 0 || static_cast<size_t>(disk) >= names.size()) return 512;
   uint64_t size = 0;
@@ -121,7 +129,13 @@ Result QueryLength(const FileHandle& disk, uint64_t& bytes) { return disk.Size(b
 Result QueryGeometry(const FileHandle& disk, const std::string& diskName, DiskGeometry& out) {
   if (!disk.IsOpen()) return kErrorInvalidHandle;
   int ss = 0;
-  if (::ioctl(disk.fd(), BLKSSZGET, &ss) != 0) return LastErrorResult();
+  // An image taken as a disk has the sector size it was attached with and
+  // the usual 255 x 63 geometry; other files have no geometry.
+  const uint32_t imageSectorSize = ImageDiskSectorSize(disk);
+  if (imageSectorSize != 0)
+    ss = static_cast<int>(imageSectorSize);
+  else if (::ioctl(disk.fd(), BLKSSZGET, &ss) != 0)
+    return LastErrorResult();
   out.bytesPerSector = static_cast<uint32_t>(ss);
   uint64_t removable = 0;
   out.mediaType =
@@ -131,7 +145,8 @@ Result QueryGeometry(const FileHandle& disk, const std::string& diskName, DiskGe
   struct hd_geometry geo {};
   uint64_t length = 0;
   if (disk.Size(length) != kSuccess || length == 0) return kErrorNoMediaInDrive;
-  if (::ioctl(disk.fd(), HDIO_GETGEO, &geo) == 0 && geo.heads != 0 && geo.sectors != 0) {
+  if (imageSectorSize == 0 && ::ioctl(disk.fd(), HDIO_GETGEO, &geo) == 0 && geo.heads != 0 &&
+      geo.sectors != 0) {
     out.tracksPerCylinder = geo.heads;
     out.sectorsPerTrack = geo.sectors;
   } else {
@@ -155,6 +170,7 @@ int BusType(const std::string& diskName) {
 }
 
 bool IsRemovableDisk(int disk) {
+  if (disk >= kFirstImageDisk) return false;
   const std::string path = DiskPath(disk);
   if (path.empty()) return false;
   FileHandle h;
@@ -221,6 +237,8 @@ bool PathLiesOnDiskRange(const std::string& path, int disk, int64_t firstSector,
 }
 
 std::string PartitionDevicePath(int disk, uint64_t firstSector) {
+  // The partitions of an image have no device of their own.
+  if (disk >= kFirstImageDisk) return {};
   const std::string diskPath = DiskPath(disk);
   if (diskPath.empty()) return {};
   const std::string name = BaseName(diskPath);

@@ -46,6 +46,32 @@ std::string LookupValue(blkid_probe probe, const char* name) {
   return value;
 }
 
+}  // namespace
+
+void ProbeContents(int fd, uint64_t offset, uint64_t length, VolumeProbe& out) {
+  blkid_probe probe = blkid_new_probe();
+  if (probe == nullptr) return;
+  if (blkid_probe_set_device(probe, fd, static_cast<blkid_loff_t>(offset),
+                             static_cast<blkid_loff_t>(length)) == 0) {
+    blkid_probe_enable_superblocks(probe, 1);
+    blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_TYPE | BLKID_SUBLKS_VERSION | BLKID_SUBLKS_LABEL);
+    blkid_probe_enable_partitions(probe, 1);
+    blkid_probe_set_partitions_flags(probe, BLKID_PARTS_ENTRY_DETAILS);
+    if (blkid_do_safeprobe(probe) == 0) {
+      const std::string type = LookupValue(probe, "TYPE");
+      if (!type.empty()) out.fileSystem = FileSystemDisplayName(type, LookupValue(probe, "VERSION"));
+      out.label = LookupValue(probe, "LABEL");
+      out.partitionScheme = LookupValue(probe, "PART_ENTRY_SCHEME");
+      if (out.partitionScheme == "dos")
+        out.mbrType =
+            static_cast<uint32_t>(std::strtoul(LookupValue(probe, "PART_ENTRY_TYPE").c_str(), nullptr, 16));
+    }
+  }
+  blkid_free_probe(probe);
+}
+
+namespace {
+
 class SystemQueries final : public IDeviceQueries {
  public:
   Result DiskGeometryOf(const std::string& diskName, DiskGeometry& geometry, uint64_t& lengthBytes) override {
@@ -60,7 +86,7 @@ class SystemQueries final : public IDeviceQueries {
     const std::string path = "/dev/" + deviceName;
     FileHandle device;
     if (const Result r = device.OpenReadOnly(path); r != kSuccess) return r;
-    ProbeContents(device, out);
+    ProbeContents(device.fd(), 0, 0, out);
     out.mountPoint = MountPointOf(path);
     struct statvfs st {};
     if (!out.mountPoint.empty() && ::statvfs(out.mountPoint.c_str(), &st) == 0) {
@@ -69,28 +95,6 @@ class SystemQueries final : public IDeviceQueries {
       out.freeBytes = static_cast<uint64_t>(st.f_bfree) * st.f_frsize;
     }
     return kSuccess;
-  }
-
- private:
-  static void ProbeContents(const FileHandle& device, VolumeProbe& out) {
-    blkid_probe probe = blkid_new_probe();
-    if (probe == nullptr) return;
-    if (blkid_probe_set_device(probe, device.fd(), 0, 0) == 0) {
-      blkid_probe_enable_superblocks(probe, 1);
-      blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_TYPE | BLKID_SUBLKS_VERSION | BLKID_SUBLKS_LABEL);
-      blkid_probe_enable_partitions(probe, 1);
-      blkid_probe_set_partitions_flags(probe, BLKID_PARTS_ENTRY_DETAILS);
-      if (blkid_do_safeprobe(probe) == 0) {
-        const std::string type = LookupValue(probe, "TYPE");
-        if (!type.empty()) out.fileSystem = FileSystemDisplayName(type, LookupValue(probe, "VERSION"));
-        out.label = LookupValue(probe, "LABEL");
-        out.partitionScheme = LookupValue(probe, "PART_ENTRY_SCHEME");
-        if (out.partitionScheme == "dos")
-          out.mbrType =
-              static_cast<uint32_t>(std::strtoul(LookupValue(probe, "PART_ENTRY_TYPE").c_str(), nullptr, 16));
-      }
-    }
-    blkid_free_probe(probe);
   }
 };
 

@@ -45,6 +45,11 @@ struct VolumeProbe {
   uint64_t freeBytes = 0;
 };
 
+// Probes `length` bytes from `offset` of an open device or file (0, 0: all
+// of it) with libblkid and fills the file system, label and, for a
+// partition device, its table entry.
+void ProbeContents(int fd, uint64_t offset, uint64_t length, VolumeProbe& out);
+
 class IDeviceQueries {
  public:
   virtual ~IDeviceQueries() = default;
@@ -54,6 +59,8 @@ class IDeviceQueries {
   // Opens the device ("sdb1", or "sdb" for a file system on the whole disk)
   // and probes it; an error when it cannot be opened.
   virtual Result ProbeVolume(const std::string& deviceName, VolumeProbe& out) = 0;
+  // The path a volume of that name is opened by; "" when it has none of its own.
+  virtual std::string VolumePath(const std::string& deviceName) { return "/dev/" + deviceName; }
 };
 
 // The real answers: ioctls, libblkid, mountinfo and statvfs.
