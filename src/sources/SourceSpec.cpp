@@ -7,6 +7,7 @@
 
 #include "platform/BlockDevices.h"
 #include "platform/FileHandle.h"
+#include "sources/SourceEntries.h"
 
 namespace kestrova {
 
@@ -42,7 +43,7 @@ Result DiskSectors(int disk, uint64_t& count, uint32_t& sectorSize) {
 
 }  // namespace
 
-Result ResolveSourceSpec(const std::string& text, SourceSpec& out) {
+Result ResolveSourceSpec(const std::string& text, SourceSpec& out, const LostVolumeSearch& search) {
   out = SourceSpec{};
   if (text.rfind("disk:", 0) == 0) {
     const auto parts = Split(text.substr(5), ':');
@@ -65,7 +66,11 @@ Result ResolveSourceSpec(const std::string& text, SourceSpec& out) {
     return kSuccess;
   }
   struct stat st {};
-  if (::stat(text.c_str(), &st) != 0) return LastErrorResult();
+  if (::stat(text.c_str(), &st) != 0) {
+    const Result missing = LastErrorResult();
+    Result part = kSuccess;
+    return ResolveImagePart(text, out, search, part) ? part : missing;
+  }
   if (S_ISBLK(st.st_mode)) {
     platform::DeviceLocation where;
     if (platform::LocateDevice(text, where) == kSuccess && where.disk >= 0) {

@@ -25,6 +25,8 @@ struct VolumeEntry {
   std::string volumePath;  // the volume's block device ("/dev/sdb1"); empty for the others
   std::string label;
   std::string mountPoint;  // where the volume is mounted; empty when it is not
+  // A volume no partition table names, found by sweeping the disk for boot sectors.
+  bool found = false;
 };
 
 enum class VolumeKind { kVolume, kFreeRegion, kWholeDisk };

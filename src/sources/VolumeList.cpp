@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/Text.h"
+#include "platform/ImageDisks.h"
+#include "platform/ImagePartitions.h"
 
 namespace kestrova {
 
@@ -45,16 +47,37 @@ bool VolumeList::Refresh() {
   cursorIndex_ = 0;
   Clear();
   if (!platform::BlockTreeReadable()) return false;
-  const auto disks = platform::ListDisks();
-  CollectVolumes(disks);
-  SortDrives();
-  AddFreeRegionsAndWholeDisks(disks);
-  SortDrives();
-  Number();
+  Build(platform::ListDisks(), queries_);
   return true;
 }
 
-void VolumeList::CollectVolumes(const std::vector<platform::DiskNode>& disks) {
+Result VolumeList::RefreshImage(const std::string& imagePath) {
+  cursorDrive_ = 0;
+  cursorIndex_ = 0;
+  Clear();
+  imageScheme_.clear();
+  platform::ImageLayout layout;
+  if (const Result r = platform::ReadImageLayout(imagePath, layout); r != kSuccess) return r;
+  imageScheme_ = layout.scheme;
+  const int disk = platform::AttachImageDisk(imagePath, layout.sectorSize);
+  if (disk < 0) return kErrorFileNotFound;
+  const size_t slash = imagePath.rfind('/');
+  platform::ImageDeviceQueries queries(
+      imagePath, slash == std::string::npos ? imagePath : imagePath.substr(slash + 1), std::move(layout));
+  Build({queries.Disk(disk)}, queries);
+  return kSuccess;
+}
+
+void VolumeList::Build(const std::vector<platform::DiskNode>& disks, platform::IDeviceQueries& queries) {
+  CollectVolumes(disks, queries);
+  SortDrives();
+  AddFreeRegionsAndWholeDisks(disks, queries);
+  SortDrives();
+  Number();
+}
+
+void VolumeList::CollectVolumes(const std::vector<platform::DiskNode>& disks,
+                                platform::IDeviceQueries& queries) {
   for (const auto& disk : disks) {
     if (disk.partitions.empty()) {
       // A file system written on the disk itself is one volume at sector 0.
@@ -63,7 +86,8 @@ void VolumeList::CollectVolumes(const std::vector<platform::DiskNode>& disks) {
       e.partitionNumber = 0;
       e.firstSector = 0;
       e.sectorCount = static_cast<int64_t>(disk.size512 * 512);
-      if (ProbeInto(disk.name, e)) drives_[static_cast<uint32_t>(disk.number)].push_back(std::move(e));
+      if (ProbeInto(disk.name, queries, e))
+        drives_[static_cast<uint32_t>(disk.number)].push_back(std::move(e));
       continue;
     }
     for (const auto& part : disk.partitions) {
@@ -73,16 +97,17 @@ void VolumeList::CollectVolumes(const std::vector<platform::DiskNode>& disks) {
       e.partitionNumber = part.number;
       e.firstSector = static_cast<int64_t>(part.start512 * 512);
       e.sectorCount = static_cast<int64_t>(part.size512 * 512);
-      if (ProbeInto(part.name, e)) drives_[static_cast<uint32_t>(disk.number)].push_back(std::move(e));
+      if (ProbeInto(part.name, queries, e))
+        drives_[static_cast<uint32_t>(disk.number)].push_back(std::move(e));
     }
   }
 }
 
 // Fills the entry from the device's answers; false when the device cannot be
 // opened or holds nothing the program scans as a volume (type 0).
-bool VolumeList::ProbeInto(const std::string& deviceName, VolumeEntry& e) {
+bool VolumeList::ProbeInto(const std::string& deviceName, platform::IDeviceQueries& queries, VolumeEntry& e) {
   platform::VolumeProbe probe;
-  if (queries_.ProbeVolume(deviceName, probe) != kSuccess) return false;
+  if (queries.ProbeVolume(deviceName, probe) != kSuccess) return false;
   const bool mbr = probe.partitionScheme == "dos";
   if (mbr && IsExtendedContainer(probe.mbrType)) return false;
   e.partitionType = TypeFromFileSystem(probe.fileSystem, mbr ? static_cast<uint8_t>(probe.mbrType) : 0);
@@ -90,7 +115,7 @@ bool VolumeList::ProbeInto(const std::string& deviceName, VolumeEntry& e) {
   e.letter = '*';
   e.fileSystem = probe.fileSystem;
   e.label = probe.label;
-  e.volumePath = "/dev/" + deviceName;
+  e.volumePath = queries.VolumePath(deviceName);
   e.mountPoint = probe.mountPoint;
   if (probe.hasSpace) {
     e.totalBytes = static_cast<int64_t>(probe.totalBytes);
@@ -103,18 +128,19 @@ bool VolumeList::ProbeInto(const std::string& deviceName, VolumeEntry& e) {
   return true;
 }
 
-void VolumeList::AddFreeRegionsAndWholeDisks(const std::vector<platform::DiskNode>& disks) {
+void VolumeList::AddFreeRegionsAndWholeDisks(const std::vector<platform::DiskNode>& disks,
+                                             platform::IDeviceQueries& queries) {
   bytesPerSector_ = 512;
   sectorsPerCylinder_ = kDefaultSectorsPerCylinder;
   for (auto& [drive, entries] : drives_) {
     const platform::DiskNode* disk = FindDisk(disks, drive);
-    if (disk != nullptr) AddFreeRegions(*disk, entries);
+    if (disk != nullptr) AddFreeRegions(*disk, queries, entries);
   }
   for (const auto& disk : disks) {
     if (drives_.count(static_cast<uint32_t>(disk.number)) != 0) continue;
     platform::DiskGeometry g;
     uint64_t length = 0;
-    if (queries_.DiskGeometryOf(disk.name, g, length) != kSuccess || g.bytesPerSector == 0) continue;
+    if (queries.DiskGeometryOf(disk.name, g, length) != kSuccess || g.bytesPerSector == 0) continue;
     bytesPerSector_ = g.bytesPerSector;
     // The whole length, not only full cylinders, so that the last sectors are scanned too.
     const int64_t sectors = length != 0 ? static_cast<int64_t>(length / g.bytesPerSector)
@@ -128,12 +154,13 @@ void VolumeList::AddFreeRegionsAndWholeDisks(const std::vector<platform::DiskNod
 // Converts one disk's volumes from bytes to sectors and adds the stretches
 // between and after them that are longer than a cylinder (shorter ones are
 // alignment, not lost space).
-void VolumeList::AddFreeRegions(const platform::DiskNode& disk, std::vector<VolumeEntry>& entries) {
+void VolumeList::AddFreeRegions(const platform::DiskNode& disk, platform::IDeviceQueries& queries,
+                                std::vector<VolumeEntry>& entries) {
   int64_t cursor = kDefaultCursor;
   int64_t driveTotal = 0;
   platform::DiskGeometry g;
   uint64_t length = 0;
-  if (queries_.DiskGeometryOf(disk.name, g, length) == kSuccess && g.bytesPerSector != 0 &&
+  if (queries.DiskGeometryOf(disk.name, g, length) == kSuccess && g.bytesPerSector != 0 &&
       g.tracksPerCylinder != 0 && g.sectorsPerTrack != 0) {
     bytesPerSector_ = g.bytesPerSector;
     sectorsPerCylinder_ = int64_t{g.tracksPerCylinder} * g.sectorsPerTrack;

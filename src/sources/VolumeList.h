@@ -5,6 +5,7 @@
 // regions by first sector.
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/DiskInventory.h"
@@ -20,6 +21,10 @@ class VolumeList {
   // Rebuilds the whole list; false (and an empty list) when the system's
   // block-device tree cannot be read.
   bool Refresh();
+  // Rebuilds the list from a whole-disk image instead of the system's disks:
+  // the image is attached as a disk (platform/ImageDisks.h) and listed like
+  // one, its partition table read from the image itself.
+  Result RefreshImage(const std::string& imagePath);
   // The next entry in disk order, then by first sector; false when all were handed out.
   bool Next(VolumeEntry& out);
   // Every entry in the order of Next.
@@ -30,15 +35,20 @@ class VolumeList {
   void Clear() { drives_.clear(); }
 
   uint32_t bytesPerSector() const { return bytesPerSector_; }
+  // The partition table of the image RefreshImage read: "dos", "gpt", or "" for none.
+  const std::string& imageScheme() const { return imageScheme_; }
 
  private:
   // Disk numbers order as unsigned values.
   using DriveMap = std::map<uint32_t, std::vector<VolumeEntry>>;
 
-  void CollectVolumes(const std::vector<platform::DiskNode>& disks);
-  bool ProbeInto(const std::string& deviceName, VolumeEntry& entry);
-  void AddFreeRegionsAndWholeDisks(const std::vector<platform::DiskNode>& disks);
-  void AddFreeRegions(const platform::DiskNode& disk, std::vector<VolumeEntry>& entries);
+  void Build(const std::vector<platform::DiskNode>& disks, platform::IDeviceQueries& queries);
+  void CollectVolumes(const std::vector<platform::DiskNode>& disks, platform::IDeviceQueries& queries);
+  bool ProbeInto(const std::string& deviceName, platform::IDeviceQueries& queries, VolumeEntry& entry);
+  void AddFreeRegionsAndWholeDisks(const std::vector<platform::DiskNode>& disks,
+                                   platform::IDeviceQueries& queries);
+  void AddFreeRegions(const platform::DiskNode& disk, platform::IDeviceQueries& queries,
+                      std::vector<VolumeEntry>& entries);
   void SortDrives();
   void Number();
 
@@ -48,6 +58,7 @@ class VolumeList {
   uint32_t cursorDrive_ = 0;
   size_t cursorIndex_ = 0;
   DriveMap drives_;
+  std::string imageScheme_;
 };
 
 }  // namespace kestrova
