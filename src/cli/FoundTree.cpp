@@ -11,6 +11,7 @@
 
 #include "app/LanguageStrings.h"
 #include "app/ScanResumeIndex.h"
+#include "cli/SourceArgument.h"
 #include "engines/EngineFactory.h"
 #include "engines/deep/CProfessionalRecovery.h"
 #include "sources/SourceSpec.h"
@@ -111,7 +112,7 @@ Result RunQuickScan(const std::string& source, bool showProgress, QuickScan& out
 
 Result RunScan(const std::string& source, const ScanChoice& choice, bool showProgress, QuickScan& out) {
   SourceSpec spec;
-  if (const Result r = ResolveSourceSpec(source, spec); r != kSuccess) return r;
+  if (const Result r = ResolveSource(source, spec); r != kSuccess) return r;
   if (const Result r = OpenEngine(spec, choice.deep, out); r != kSuccess) return r;
   if (auto* deep = dynamic_cast<CProfessionalRecovery*>(out.engine.get()))
     SettleSavedScan(*deep, choice.saved);

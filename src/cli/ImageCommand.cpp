@@ -10,6 +10,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "cli/SourceArgument.h"
 #include "core/Format.h"
 #include "platform/BlockDevices.h"
 #include "sources/ImageCopyJob.h"
@@ -59,7 +60,7 @@ const char* CheckText(const std::string& key) {
 
 int RunImage(const ImageOptions& o) {
   SourceSpec spec;
-  if (const Result r = ResolveSourceSpec(o.source, spec); r != kSuccess) return ReportError(o.source, r);
+  if (const Result r = ResolveSource(o.source, spec); r != kSuccess) return ReportError(o.source, r);
   const std::string volume =
       spec.isImage ? std::string() : platform::PartitionDevicePath(spec.disk, spec.firstSector);
   const auto imageBytes = static_cast<int64_t>(spec.sectorCount * spec.sectorSize);
@@ -103,7 +104,8 @@ void RegisterImageCommand(CLI::App& app) {
       "image",
       "Copy a disk, partition or image sector by sector into a new image file (exit 2: copied, but some "
       "sectors were unreadable)");
-  cmd->add_option("source", options->source, "Block device, disk:N, disk:N:FIRST:COUNT or image file")
+  cmd->add_option("source", options->source,
+                  "Block device, disk:N, disk:N:FIRST:COUNT, image file, IMAGE@N or IMAGE:FIRST:COUNT")
       ->required();
   cmd->add_option("destination", options->destination, "The image file to create")->required();
   cmd->add_flag("--skip-bad", options->skipBad,

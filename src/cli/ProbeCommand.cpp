@@ -1,11 +1,16 @@
-// kestrova probe SOURCE: what the engine factory sees at the start of a medium.
+// kestrova probe SOURCE: what the engine factory sees at the start of a
+// medium and, for a whole-disk image, its partition table with what the
+// engine factory sees at the start of each volume.
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "cli/SourceArgument.h"
 #include "engines/EngineFactory.h"
+#include "sources/SourceEntries.h"
 #include "sources/SourceSpec.h"
 
 namespace kestrova::cli {
@@ -17,22 +22,76 @@ struct ProbeOptions {
   bool json = false;
 };
 
+struct ImageTable {
+  std::string scheme;
+  uint32_t sectorSize = 512;
+  std::vector<VolumeEntry> entries;
+  std::vector<std::string> engineView;  // per entry: what the engine factory classifies there
+};
+
+// The table of a whole-disk image; no entries when the image holds a single
+// file system or the table cannot be read.
+ImageTable ReadImageTable(const SourceSpec& spec) {
+  ImageTable t;
+  if (ListSourceEntries(spec, t.entries, t.sectorSize, t.scheme) != kSuccess || t.scheme.empty()) return {};
+  for (const VolumeEntry& e : t.entries) {
+    BootArea area;
+    const bool read =
+        KindOf(e) == VolumeKind::kVolume &&
+        ReadPartitionBootArea(e.diskNumber, static_cast<uint64_t>(e.firstSector), area) == kSuccess;
+    t.engineView.push_back(read ? FileSystemClassName(area.fileSystem) : "-");
+  }
+  return t;
+}
+
+void PrintTableJson(const ImageTable& t) {
+  std::printf(", \"partition_table\": %s, \"table_sector_size\": %u, \"volumes\": [",
+              JsonString(t.scheme).c_str(), t.sectorSize);
+  for (size_t i = 0; i < t.entries.size(); ++i) {
+    const VolumeEntry& e = t.entries[i];
+    std::printf(
+        "%s{\"number\": %u, \"first_sector\": %lld, \"sector_count\": %lld, \"kind\": \"%s\", "
+        "\"file_system\": %s, \"label\": %s, \"engine_file_system\": \"%s\"}",
+        i == 0 ? "" : ", ", static_cast<unsigned>(e.letter), static_cast<long long>(e.firstSector),
+        static_cast<long long>(e.sectorCount), KindName(KindOf(e)), JsonString(e.fileSystem).c_str(),
+        JsonString(e.label).c_str(), t.engineView[i].c_str());
+  }
+  std::printf("]");
+}
+
+void PrintTableText(const ImageTable& t, const std::string& source) {
+  std::printf("Partition table:   %s, %u-byte sectors\n", t.scheme.c_str(), t.sectorSize);
+  std::printf("%-4s %-13s %-13s %-7s %-6s %-16s %s\n", "No", "First sector", "Sectors", "Kind", "FS", "Label",
+              "Engine sees");
+  for (size_t i = 0; i < t.entries.size(); ++i) {
+    const VolumeEntry& e = t.entries[i];
+    std::printf("%-4u %-13lld %-13lld %-7s %-6s %-16s %s\n", static_cast<unsigned>(e.letter),
+                static_cast<long long>(e.firstSector), static_cast<long long>(e.sectorCount),
+                KindName(KindOf(e)), e.fileSystem.empty() ? "-" : e.fileSystem.c_str(),
+                e.label.empty() ? "-" : e.label.c_str(), t.engineView[i].c_str());
+  }
+  std::printf("Scan a volume as %s@N.\n", source.c_str());
+}
+
 int RunProbe(const ProbeOptions& o) {
   SourceSpec spec;
-  if (const Result r = ResolveSourceSpec(o.source, spec); r != kSuccess) return ReportError(o.source, r);
+  if (const Result r = ResolveSource(o.source, spec); r != kSuccess) return ReportError(o.source, r);
   BootArea area;
   const Result r = spec.isImage ? ReadImageBootArea(spec.imagePath, area)
                                 : ReadPartitionBootArea(spec.disk, spec.firstSector, area);
   if (r != kSuccess) return ReportError(o.source, r);
   const char* fs = FileSystemClassName(area.fileSystem);
+  const ImageTable table = spec.isImage ? ReadImageTable(spec) : ImageTable{};
   if (o.json) {
     std::printf(
         "{\"source\": %s, \"kind\": \"%s\", \"file_system\": \"%s\", \"sector_size\": %u, "
-        "\"total_sectors\": %llu, \"partition_start\": %llu, \"partition_sectors\": %llu%s}\n",
+        "\"total_sectors\": %llu, \"partition_start\": %llu, \"partition_sectors\": %llu%s",
         JsonString(o.source).c_str(), spec.isImage ? "image" : "partition", fs, area.sectorSize,
         static_cast<unsigned long long>(spec.sectorCount), static_cast<unsigned long long>(spec.firstSector),
         static_cast<unsigned long long>(spec.sectorCount),
         spec.isImage ? "" : (", \"disk\": " + std::to_string(spec.disk)).c_str());
+    if (!table.scheme.empty()) PrintTableJson(table);
+    std::printf("}\n");
   } else {
     std::printf("Source:            %s\n", o.source.c_str());
     if (!spec.isImage) std::printf("Disk:              %d\n", spec.disk);
@@ -41,6 +100,7 @@ int RunProbe(const ProbeOptions& o) {
     std::printf("Total sectors:     %llu\n", static_cast<unsigned long long>(spec.sectorCount));
     std::printf("Partition start:   %llu\n", static_cast<unsigned long long>(spec.firstSector));
     std::printf("Partition sectors: %llu\n", static_cast<unsigned long long>(spec.sectorCount));
+    if (!table.scheme.empty()) PrintTableText(table, o.source);
   }
   return 0;
 }
@@ -50,7 +110,8 @@ int RunProbe(const ProbeOptions& o) {
 void RegisterProbeCommand(CLI::App& app) {
   auto options = std::make_shared<ProbeOptions>();
   CLI::App* cmd = app.add_subcommand("probe", "Show which file system the start of a medium holds");
-  cmd->add_option("source", options->source, "Image file, block device, disk:N or disk:N:FIRST:COUNT")
+  cmd->add_option("source", options->source,
+                  "Image file, block device, disk:N, disk:N:FIRST:COUNT, IMAGE@N or IMAGE:FIRST:COUNT")
       ->required();
   cmd->add_flag("--json", options->json, "Print one JSON object");
   cmd->callback([options] { SetExitCode(RunProbe(*options)); });

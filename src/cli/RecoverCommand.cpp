@@ -71,6 +71,7 @@ std::string ExistingFolderOf(const std::string& path) {
 // no device: a folder beside it leaves the scanned sectors alone.
 bool OutLiesOnSource(const std::string& source, const std::string& out) {
   SourceSpec spec;
+  // Without the sweep: a volume found inside an image lies on no disk.
   if (ResolveSourceSpec(source, spec) != kSuccess || spec.isImage) return false;
   return platform::PathLiesOnDiskRange(ExistingFolderOf(out), spec.disk,
                                        static_cast<int64_t>(spec.firstSector),
@@ -126,7 +127,8 @@ void RegisterRecoverCommand(CLI::App& app) {
   CLI::App* cmd = app.add_subcommand("recover",
                                      "Deep scan (or --quick), then copy the found files into "
                                      "DIR/<category>/<name> (exit 2: some files failed)");
-  cmd->add_option("source", options->source, "Image file, block device, disk:N or disk:N:FIRST:COUNT")
+  cmd->add_option("source", options->source,
+                  "Image file, block device, disk:N, disk:N:FIRST:COUNT, IMAGE@N or IMAGE:FIRST:COUNT")
       ->required();
   cmd->add_option("--out", options->out, "Folder to copy the files into (created when missing)")->required();
   auto* ext = cmd->add_option("--ext", options->extensions, "Only files with these extensions (jpg,png,...)")

@@ -79,7 +79,8 @@ void RegisterScanCommand(CLI::App& app) {
   auto options = std::make_shared<ScanOptions>();
   CLI::App* cmd = app.add_subcommand(
       "scan", "Deep scan (or --quick): list the found files and the folders leading to them");
-  cmd->add_option("source", options->source, "Image file, block device, disk:N or disk:N:FIRST:COUNT")
+  cmd->add_option("source", options->source,
+                  "Image file, block device, disk:N, disk:N:FIRST:COUNT, IMAGE@N or IMAGE:FIRST:COUNT")
       ->required();
   cmd->add_flag("--json", options->json, "Print one JSON object");
   AddScanChoiceOptions(*cmd, options->choice);

@@ -1,0 +1,16 @@
+#pragma once
+// The SOURCE argument of every command: ResolveSourceSpec with the search
+// for lost volumes, so that IMAGE@N also names a volume `list --search` found.
+#include <string>
+
+#include "core/ResultCode.h"
+#include "sources/SourceSpec.h"
+
+namespace kestrova::cli {
+
+// The lost-volume sweep; on a terminal it shows its progress on stderr.
+LostVolumeSearch LostVolumeSweep();
+
+Result ResolveSource(const std::string& text, SourceSpec& out);
+
+}  // namespace kestrova::cli
