@@ -37,6 +37,16 @@ Result CFastFatRecovery::OpenBootArea(uint32_t mediumSectorSize) {
   if (static_cast<uint32_t>(got) * mediumSectorSize < kBootAreaRead) return kErrorReadFault;
   volume_.source = &source_;
   geometryValid_ = fat::ParseFatGeometry(bootArea_, volume_.geometry);
+  // The volume's place came in the medium's sectors; the geometry counts in
+  // the file system's, which may be larger (a 4096-byte-sector volume in an
+  // image read in 512-byte sectors).
+  const auto fsSector = static_cast<uint32_t>(volume_.geometry.sectorSize);
+  if (geometryValid_ && fsSector > mediumSectorSize) {
+    const uint64_t ratio = fsSector / mediumSectorSize;
+    geometryValid_ = fsSector % mediumSectorSize == 0 && start % ratio == 0;
+    volume_.geometry.partitionStart = start / ratio;
+    volume_.geometry.partitionSectors /= ratio;
+  }
   if (geometryValid_) volume_.fat.Load(&source_, volume_.geometry);
   open_ = true;
   return kSuccess;
