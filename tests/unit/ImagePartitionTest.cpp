@@ -183,6 +183,27 @@ INSTANTIATE_TEST_SUITE_P(Tables, ImageTableTest,
                            return name;
                          });
 
+TEST(ImagePartitionCli, SearchSweepsADiskDeviceToo) {
+  if (!test::IsRoot()) GTEST_SKIP() << "attaching a loop device needs root";
+  KESTROVA_REQUIRE_FIXTURE(image, "partitioned/mbr-512.img");
+  KESTROVA_REQUIRE_FIXTURE(lost, "partitioned/mbr-512-lost.img");
+  test::TempDir home;
+  const CliRun attach = test::RunShell("losetup -r -f --show " + Quote(lost));
+  const std::string loop = attach.out.substr(0, attach.out.find('\n'));
+  if (attach.exit != 0 || loop.rfind("/dev/loop", 0) != 0) GTEST_SKIP() << "no loop device: " << attach.out;
+  const CliRun search = RunCli("list --search --json " + loop, home.path());
+  test::RunShell("losetup -d " + loop);
+  ASSERT_EQ(search.exit, 0) << search.out;
+  const auto entries = ParseList(search.out);
+  const auto layout = ReadLayout(image + ".layout");
+  for (const auto& l : layout) {
+    const ListedEntry* e = EntryAt(entries, l.first);
+    ASSERT_NE(e, nullptr) << l.volumeImage << "\n" << search.out;
+    EXPECT_EQ(e->kind, "found");
+    EXPECT_EQ(e->count, l.count);
+  }
+}
+
 TEST(ImagePartitionCli, PartsOfAnImageAreCopiedAndNamedCarefullyAndNothingStrayIsPrinted) {
   KESTROVA_REQUIRE_FIXTURE(image, "partitioned/mbr-512.img");
   KESTROVA_REQUIRE_FIXTURE(volume, "ntfs-deleted.img");
