@@ -69,6 +69,13 @@ Result CreateImageFile(const std::string& path, bool overwrite, FileHandle& out)
   return kSuccess;
 }
 
+bool IsSameFile(const FileHandle& open, const std::string& path) {
+  struct stat a {};
+  struct stat b {};
+  if (!open.IsOpen() || ::fstat(open.fd(), &a) != 0 || ::stat(path.c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 void AdviseSequential(const FileHandle& file) {
   if (file.IsOpen()) ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
 }

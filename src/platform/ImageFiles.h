@@ -16,6 +16,10 @@ namespace kestrova::platform {
 // kErrorAccessDenied and left as it is.
 Result CreateImageFile(const std::string& path, bool overwrite, FileHandle& out);
 
+// True when `path` names the very file `open` has open (also under another
+// name): an image written there would overwrite its own source.
+bool IsSameFile(const FileHandle& open, const std::string& path);
+
 // Tells the kernel that `file` is read front to back, so it reads ahead more.
 void AdviseSequential(const FileHandle& file);
 

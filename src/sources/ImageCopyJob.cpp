@@ -160,6 +160,10 @@ Result CopyOpenSource(ImageCopyJob& job, platform::FileHandle source, const std:
                       const std::string& imagePath, void* user) {
   if (const Result r = source.Seek(job.firstSector * job.sectorSize); r != kSuccess) return r;
   if (const Result r = CheckTargetsFree(job, imagePath); r != kSuccess) return r;
+  // Emptying the destination must never empty the source: an image of a part
+  // of an image, written over that image with --overwrite, would be.
+  if (platform::IsSameFile(source, imagePath) || platform::IsSameFile(source, BadMapPathFor(imagePath)))
+    return kErrorAccessDenied;
   platform::FileHandle image;
   if (const Result r = platform::CreateImageFile(imagePath, job.overwriteExisting, image); r != kSuccess)
     return r;

@@ -4,6 +4,7 @@
 // scans; with the table wiped, the same volumes found by `list --search`.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -212,6 +213,15 @@ TEST(ImagePartitionCli, PartsOfAnImageAreCopiedAndNamedCarefullyAndNothingStrayI
   const CliRun copy = RunCli("image " + Quote(image + "@3") + " " + Quote(home / "p.img"), home.path());
   ASSERT_EQ(copy.exit, 0) << copy.out;
   EXPECT_TRUE(test::ReadWholeFile(home / "p.img") == test::ReadWholeFile(volume));
+
+  // An image never overwrites its own source, named as a whole or in part.
+  const std::string own = home / "own.img";
+  std::filesystem::copy_file(volume, own);
+  for (const std::string& source : {own, own + "@1"}) {
+    SCOPED_TRACE(source);
+    EXPECT_EQ(RunCli("image --overwrite " + Quote(source) + " " + Quote(own), home.path()).exit, 1);
+    EXPECT_TRUE(test::ReadWholeFile(own) == test::ReadWholeFile(volume));
+  }
 
   const CliRun probe = RunCli("probe " + Quote(image), home.path());
   EXPECT_EQ(probe.exit, 0);
