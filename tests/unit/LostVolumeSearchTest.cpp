@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -116,6 +117,22 @@ TEST(LostVolumeSearch, FindsVolumesByTheirBootSectorsOrTheirBackupsAndChecksEach
   Expect(Sweep(MakeDisk(fat32, std::vector<uint8_t>(ntfs.begin(), ntfs.end() - 512 * 8), 0)), {fat});
   // Nothing is reported over a volume the table already names.
   Expect(Sweep(intact, {{kFatAt, intact.fatSectors}}), {nt});
+}
+
+TEST(LostVolumeSearch, FindsExFatByItsMainOrItsBackupBootRegion) {
+  test::TempDir dir;
+  const std::string volume = dir / "exfat.img";
+  if (std::system(("truncate -s 32M " + volume + " && mkfs.exfat " + volume + " >/dev/null 2>&1").c_str()) !=
+      0)
+    GTEST_SKIP() << "mkfs.exfat (exfatprogs) is not installed";
+  const auto exfat = test::ReadWholeFile(volume);
+  Disk d;
+  d.bytes.assign(exfat.size() + 8192 * 512, 0);
+  std::copy(exfat.begin(), exfat.end(), d.bytes.begin() + 4096 * 512);
+  const Want want{4096, exfat.size() / 512, "exFAT"};
+  Expect(Sweep(d), {want});
+  Zero(d, 4096);
+  Expect(Sweep(d), {want});
 }
 
 TEST(LostVolumeSearch, GarbageThatLooksLikeBootSectorsIsNotAVolume) {
