@@ -102,6 +102,14 @@ int Fit(FileHandle& file, const ImageLayout& layout) {
   return score;
 }
 
+// As the kernel does for a disk: a partition that starts beyond the end is
+// left out, one that runs past it is cut at the end.
+void KeepWithinImage(ImageLayout& layout) {
+  const uint64_t sectors = layout.lengthBytes / layout.sectorSize;
+  std::erase_if(layout.partitions, [&](const ImagePartition& p) { return p.firstSector >= sectors; });
+  for (auto& p : layout.partitions) p.sectorCount = std::min(p.sectorCount, sectors - p.firstSector);
+}
+
 }  // namespace
 
 Result ReadImageLayout(const std::string& path, ImageLayout& out) {
@@ -112,6 +120,7 @@ Result ReadImageLayout(const std::string& path, ImageLayout& out) {
   if (const Result r = file.Size(length); r != kSuccess) return r;
   if (const uint32_t gpt = GptSectorSize(file, length); gpt != 0) {
     ReadTable(file, length, gpt, out);
+    KeepWithinImage(out);
     return kSuccess;
   }
   ReadTable(file, length, kSectorSizes[0], out);
@@ -126,6 +135,7 @@ Result ReadImageLayout(const std::string& path, ImageLayout& out) {
       out = std::move(other);
     }
   }
+  KeepWithinImage(out);
   return kSuccess;
 }
 

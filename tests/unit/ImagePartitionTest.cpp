@@ -184,6 +184,45 @@ INSTANTIATE_TEST_SUITE_P(Tables, ImageTableTest,
                            return name;
                          });
 
+void PutEntry(std::vector<uint8_t>& disk, uint64_t tableSector, int index, uint8_t type, uint32_t first,
+              uint32_t count) {
+  uint8_t* e = disk.data() + tableSector * 512 + 446 + index * 16;
+  e[4] = type;
+  for (int i = 0; i < 4; ++i) {
+    e[8 + i] = static_cast<uint8_t>(first >> (8 * i));
+    e[12 + i] = static_cast<uint8_t>(count >> (8 * i));
+  }
+  disk[tableSector * 512 + 510] = 0x55;
+  disk[tableSector * 512 + 511] = 0xAA;
+}
+
+TEST(ImagePartitionCli, AHostileTableIsCutToTheImageAndNeverCrashesAScan) {
+  test::TempDir home;
+  constexpr uint64_t kSectors = 16384;
+  std::vector<uint8_t> disk(kSectors * 512);
+  PutEntry(disk, 0, 0, 0x07, 0xFFFFFFF0, 0xFFFFFFFF);  // starts beyond the end
+  PutEntry(disk, 0, 1, 0x05, 100, 50);                 // an extended chain that points back at itself
+  PutEntry(disk, 0, 2, 0x0C, 2048, 0x7FFFFFFF);        // runs far past the end
+  PutEntry(disk, 0, 3, 0x06, 1, 1);
+  PutEntry(disk, 100, 0, 0x06, 1, 10);
+  PutEntry(disk, 100, 1, 0x05, 0, 50);
+  const std::string image = home / "hostile.img";
+  test::WriteWholeFile(image, disk);
+  for (const char* search : {"", "--search "}) {
+    const CliRun list = RunCli(std::string("list --json ") + search + Quote(image), home.path());
+    ASSERT_EQ(list.exit, 0) << list.out;
+    const auto entries = ParseList(list.out);
+    EXPECT_FALSE(entries.empty());
+    for (const auto& e : entries) {
+      SCOPED_TRACE(e.number);
+      EXPECT_LE(static_cast<uint64_t>(e.first + e.count), kSectors);
+      const CliRun scan =
+          RunCli("scan --quick " + Quote(image + "@" + std::to_string(e.number)), home.path());
+      EXPECT_TRUE(scan.exit == 0 || scan.exit == 1) << scan.out;
+    }
+  }
+}
+
 TEST(ImagePartitionCli, SearchSweepsADiskDeviceToo) {
   if (!test::IsRoot()) GTEST_SKIP() << "attaching a loop device needs root";
   KESTROVA_REQUIRE_FIXTURE(image, "partitioned/mbr-512.img");
