@@ -132,6 +132,9 @@ class Sweep {
 
   bool OverlapsKnown(const LostVolume& v) const {
     return std::any_of(known_.begin(), known_.end(), [&](const SectorRange& k) {
+      // A file system over the whole disk may have been written over the
+      // very volumes looked for: only its own boot sector is passed over.
+      if (CoversDisk(k, total_)) return v.firstSector == 0;
       return v.firstSector < k.first + k.count && k.first < v.firstSector + v.sectorCount;
     });
   }
@@ -164,8 +167,18 @@ class Sweep {
   std::vector<LostVolume> found_;
 };
 
-// The stretches of [0, total) that no range of `known` covers.
+}  // namespace
+
+bool CoversDisk(const SectorRange& known, uint64_t totalSectors) {
+  return known.first == 0 && known.count >= totalSectors;
+}
+
+namespace {
+
+// The stretches of [0, total) that no range of `known` covers; a volume
+// over the whole disk leaves it all to sweep.
 std::vector<SectorRange> Uncovered(std::vector<SectorRange> known, uint64_t total) {
+  std::erase_if(known, [&](const SectorRange& k) { return CoversDisk(k, total); });
   std::sort(known.begin(), known.end(),
             [](const SectorRange& a, const SectorRange& b) { return a.first < b.first; });
   std::vector<SectorRange> out;

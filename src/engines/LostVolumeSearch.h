@@ -31,9 +31,14 @@ struct LostVolume {
 // Told the sectors swept so far and the total; false stops the sweep.
 using SweepProgress = std::function<bool(uint64_t swept, uint64_t total)>;
 
+// True for a known volume that spans the whole disk (a file system written
+// on the disk itself): the volumes it replaced may still lie inside it.
+bool CoversDisk(const SectorRange& known, uint64_t totalSectors);
+
 // Sweeps `ranges` of `source` (sectors of `sectorSize` bytes) and returns the
 // volumes found, by first sector, none overlapping another or a range of
-// `known`. A stopped sweep returns what it found so far.
+// `known` (of one that covers the disk, only its start). A stopped sweep
+// returns what it found so far.
 std::vector<LostVolume> SweepForLostVolumes(SectorSource& source, uint32_t sectorSize,
                                             const std::vector<SectorRange>& ranges,
                                             const std::vector<SectorRange>& known,
@@ -41,8 +46,8 @@ std::vector<LostVolume> SweepForLostVolumes(SectorSource& source, uint32_t secto
 
 // Sweeps disk n (a system disk or an image taken as one) outside the volumes
 // among `entries` (its entries as the disk list gives them, in `sectorSize`
-// sectors) and appends the volumes found, marked found and numbered after
-// the last entry. This is the search the fronts hand to the source resolver.
+// sectors; all of it under a file system on the whole disk) and appends the volumes found, marked found and
+// numbered after the last entry. This is the search the fronts hand to the source resolver.
 Result AppendLostVolumes(int32_t disk, uint32_t sectorSize, std::vector<VolumeEntry>& entries,
                          const SweepProgress& progress = {});
 

@@ -223,6 +223,27 @@ TEST(ImagePartitionCli, AHostileTableIsCutToTheImageAndNeverCrashesAScan) {
   }
 }
 
+TEST(ImagePartitionCli, SearchLooksUnderAFileSystemWrittenOverTheWholeDisk) {
+  KESTROVA_REQUIRE_FIXTURE(volume, "fat16-deleted.img");
+  test::TempDir home;
+  const std::string image = home / "stick.img";
+  // The old volume at 2048, then a new FAT written over the whole stick:
+  // the table is gone, the new volume's tables end long before 2048.
+  const CliRun made = test::RunShell(
+      "truncate -s 64M " + Quote(image) + " && dd if=" + Quote(volume) + " of=" + Quote(image) +
+      " bs=512 seek=2048 conv=notrunc status=none && mkfs.fat -I " + Quote(image) + " >/dev/null");
+  if (made.exit != 0) GTEST_SKIP() << "could not make the image: " << made.out;
+  const CliRun search = RunCli("list --search --json " + Quote(image), home.path());
+  ASSERT_EQ(search.exit, 0) << search.out;
+  const auto entries = ParseList(search.out);
+  const ListedEntry* old = EntryAt(entries, 2048);
+  ASSERT_NE(old, nullptr) << search.out;
+  EXPECT_EQ(old->kind, "found");
+  EXPECT_EQ(old->count, 40960);
+  EXPECT_EQ(QuickScan(image + "@" + std::to_string(old->number), home.path()),
+            QuickScan(volume, home.path()));
+}
+
 TEST(ImagePartitionCli, SearchSweepsADiskDeviceToo) {
   if (!test::IsRoot()) GTEST_SKIP() << "attaching a loop device needs root";
   KESTROVA_REQUIRE_FIXTURE(image, "partitioned/mbr-512.img");
