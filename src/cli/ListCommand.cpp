@@ -88,7 +88,7 @@ int RunList(const ListOptions& o) {
     const Result r =
         ListSourceEntries(spec, entries, sectorSize, scheme, o.search ? LostVolumeSweep() : nullptr);
     if (r != kSuccess) return ReportError(o.source, r);
-    if (spec.isImage) image = spec.imagePath;
+    image = ImageOfSource(spec);
   }
   if (o.json)
     PrintJson(entries, image);

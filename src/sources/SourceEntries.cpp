@@ -67,13 +67,17 @@ Result ResolveRange(const std::string& image, uint64_t first, uint64_t count, So
 
 }  // namespace
 
+std::string ImageOfSource(const SourceSpec& spec) {
+  return spec.isImage ? spec.imagePath : platform::ImageDiskPath(spec.disk);
+}
+
 Result ListSourceEntries(const SourceSpec& spec, std::vector<VolumeEntry>& out, uint32_t& sectorSize,
                          std::string& scheme, const LostVolumeSearch& search) {
   out.clear();
   scheme.clear();
   VolumeList list;
   int32_t disk = spec.disk;
-  const std::string image = spec.isImage ? spec.imagePath : platform::ImageDiskPath(spec.disk);
+  const std::string image = ImageOfSource(spec);
   if (!image.empty()) {
     if (const Result r = list.RefreshImage(image); r != kSuccess) return r;
     list.CopyAll(out);

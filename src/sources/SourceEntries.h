@@ -19,6 +19,10 @@ namespace kestrova {
 Result ListSourceEntries(const SourceSpec& spec, std::vector<VolumeEntry>& out, uint32_t& sectorSize,
                          std::string& scheme, const LostVolumeSearch& search = {});
 
+// The whole-disk image a source lies in (the image itself, or the image of
+// IMAGE@N and IMAGE:FIRST:COUNT); "" for a system disk.
+std::string ImageOfSource(const SourceSpec& spec);
+
 // Resolves IMAGE@N or IMAGE:FIRST:COUNT when `text` has that form and IMAGE
 // is an existing file: true with the result in `result` (and `out` on
 // success); false when `text` has neither form.
