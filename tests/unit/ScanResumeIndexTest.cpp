@@ -11,6 +11,7 @@
 
 #include "app/ScanResumeIndex.h"
 #include "core/ByteReader.h"
+#include "platform/ImageDisks.h"
 #include "unit/TestSupport.h"
 
 namespace kestrova {
@@ -161,6 +162,23 @@ TEST(ScanResumeIndexTest, VolumeResumesOnlyWhileItsFreeSpaceIsUnchanged) {
   EXPECT_FALSE(index.FindForVolume(1, 2048, 8192, 0, found));
   EXPECT_FALSE(index.Resuming());
   EXPECT_EQ(index.CurrentFolder(), ws.w + "1/");
+  EXPECT_TRUE(index.Records().empty());
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST(ScanResumeIndexTest, APartOfAnImageTakenAsADiskNeverResumes) {
+  // The disk number of an image holds only in the process that gave it; a
+  // later one may give it to another image with a volume at the same place.
+  Workspace ws;
+  WriteWholeFile(ws.w + "disk.img", std::vector<uint8_t>(4096));
+  const int disk = platform::AttachImageDisk(ws.w + "disk.img", 512);
+  ASSERT_GE(disk, platform::kFirstImageDisk);
+  ScanResumeIndex index = ws.Open();
+  index.BeginNewScan();
+  const std::string folder = ws.Folder("1");
+  index.SaveScan(0, disk, 2048, 8192, kResume, folder, "");
+  ScanResumeRecord found;
+  EXPECT_FALSE(index.FindForVolume(disk, 2048, 8192, 0, found));
   EXPECT_TRUE(index.Records().empty());
   EXPECT_FALSE(fs::exists(folder));
 }
