@@ -14,7 +14,7 @@ struct VolumeEntry {
   // The MBR type byte, overridden by the file-system name (NTFS 7, FAT32
   // 0x0B, FAT 6); 0 for free regions and whole disks.
   uint8_t partitionType = 0;
-  int32_t diskNumber = -1;
+  int32_t diskNumber = -1;       // a system disk, or a whole-disk image taken as one (platform/ImageDisks.h)
   int32_t partitionNumber = -1;  // 0 for a file system on the whole disk
   int64_t totalBytes = 0;
   int64_t usedBytes = 0;
