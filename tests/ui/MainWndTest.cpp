@@ -18,6 +18,7 @@
 #include "ui/controls/CDiskListUI.h"
 #include "ui/controls/CFileTreeUI.h"
 #include "ui/controls/CPaginationUI.h"
+#include "ui/windows/MediaPage.h"
 #include "ui/windows/WorkflowEvents.h"
 
 namespace kestrova::ui {
@@ -374,7 +375,7 @@ TEST(MainWnd, MediaChangesRebuildTheListFiveSecondsLater) {
   if (!test::WaitFor([&] { return window.DiskListBuildCount() > builds; }, 8000)) {
     GTEST_SKIP() << "no device events reach this system (no udev and no kernel uevents)";
   }
-  EXPECT_GE(clock.elapsed(), CMainWnd::kDeviceSettleMs - 200);
+  EXPECT_GE(clock.elapsed(), MediaPage::kDeviceSettleMs - 200);
   EXPECT_TRUE(window.SelectDiskRow(platform::DiskNumberOf(arriving.path())));
   bool fat16Listed = false;
   for (const auto& entry : window.Session().entries) {

@@ -2,46 +2,32 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QStackedWidget>
-#include <QTextEdit>
-#include <QTimer>
-#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "platform/DeviceMonitor.h"
+#include "core/Format.h"
 #include "ui/controls/CDiskListUI.h"
-#include "ui/controls/CFileTreeUI.h"
-#include "ui/controls/CPaginationUI.h"
 #include "ui/skin/LanguageTexts.h"
 #include "ui/skin/SkinLoader.h"
 #include "ui/skin/SkinPackage.h"
 #include "ui/windows/CMessageBox.h"
+#include "ui/windows/MediaPage.h"
+#include "ui/windows/ModeBar.h"
+#include "ui/windows/ResultsPage.h"
 #include "ui/windows/WindowDrag.h"
 #include "ui/windows/WorkflowEvents.h"
+#include "ui/workflow/MessageFormat.h"
 
 namespace kestrova::ui {
 
 namespace {
-
-struct CategoryNames {
-  const char* box;
-  const char* group;
-};
-
-constexpr CategoryNames kCategories[] = {{"ChkPhoto", "FileTypePhoto"}, {"ChkMusic", "FileTypeAudio"},
-                                         {"ChkVideo", "FileTypeVideo"}, {"ChkOffice", "FileTypeOffice"},
-                                         {"ChkArchive", "FileTypeZip"}, {"ChkOther", "FileTypeOther"}};
 
 // The vendor's pages differ per deployment and language: the language file's
 // section "WebPages" names them by menu item. An item without a page is
@@ -50,10 +36,6 @@ constexpr const char* kWebPageItems[] = {"item_help", "item_faq", "item_about", 
 
 QString WebPageOf(const char* item) {
   return QString::fromStdString(UiLanguage().Text(UiLanguage().Section("WebPages"), item));
-}
-
-void SetOptionsOf(QGroupBox* group, bool checked) {
-  for (QCheckBox* option : group->findChildren<QCheckBox*>()) option->setChecked(checked);
 }
 
 }  // namespace
@@ -70,25 +52,39 @@ CMainWnd::CMainWnd() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), c
   resize(kWidth, kHeight);
   setMinimumSize(kWidth, kHeight);
   BindControls();
-  BindPageControls();
+  modes_ = new ModeBar(this);
+  media_ = new MediaPage(this, session_);
+  results_ = new ResultsPage(this, session_, *modes_);
   BuildAssistMenu();
   ConnectWorkflow();
   OnLanguageChanged();
-  BuildDiskList();
-  StartDeviceMonitor();
+  media_->BuildDiskList();
+  media_->StartDeviceMonitor();
   ShowStartLayout();
   UpdateSelectionSummary();
 }
 
 CMainWnd::~CMainWnd() = default;
 
+QStringList CMainWnd::Problems() const {
+  return problems_ + controls_.Missing() + modes_->Missing() + media_->Missing() + results_->Missing();
+}
+
+CDiskListUI* CMainWnd::DiskList() const { return media_->DiskList(); }
+bool CMainWnd::SelectEntryRow(const SourceEntry* entry) { return media_->SelectEntryRow(entry); }
+bool CMainWnd::SelectDiskRow(int disk) { return media_->SelectDiskRow(disk); }
+SourceEntry* CMainWnd::AddImageEntry(const std::string& path) { return media_->AddImageEntry(path); }
+int CMainWnd::DiskListBuildCount() const { return media_->BuildCount(); }
+void CMainWnd::BeginModal() { media_->HoldRebuilds(); }
+void CMainWnd::EndModal() { media_->ReleaseRebuilds(); }
+
 void CMainWnd::BindControls() {
   tabPage_ = controls_.Need<QStackedWidget>(QStringLiteral("TabPage"));
   btnAssist_ = controls_.Need<QPushButton>(QStringLiteral("BtnAssist"));
-  minBtn_ = controls_.Need<QPushButton>(QStringLiteral("minbtn"));
+  auto* minBtn = controls_.Need<QPushButton>(QStringLiteral("minbtn"));
   maxBtn_ = controls_.Need<QPushButton>(QStringLiteral("maxbtn"));
   restoreBtn_ = controls_.Need<QPushButton>(QStringLiteral("restorebtn"));
-  closeBtn_ = controls_.Need<QPushButton>(QStringLiteral("closebtn"));
+  auto* closeBtn = controls_.Need<QPushButton>(QStringLiteral("closebtn"));
   productName_ = controls_.Need<QLabel>(QStringLiteral("LblProductName"));
   subBar1_ = controls_.Need<QWidget>(QStringLiteral("SubBar1"));
   subBar2_ = controls_.Need<QWidget>(QStringLiteral("SubBar2"));
@@ -105,68 +101,22 @@ void CMainWnd::BindControls() {
   toolBtn_ = controls_.Need<QPushButton>(QStringLiteral("ToolBtn"));
   btnScan_ = controls_.Need<QPushButton>(QStringLiteral("BtnScan"));
   btnRecover_ = controls_.Need<QPushButton>(QStringLiteral("BtnRecover"));
-  connect(minBtn_, &QAbstractButton::clicked, this, &QWidget::showMinimized);
+  connect(minBtn, &QAbstractButton::clicked, this, &QWidget::showMinimized);
   connect(maxBtn_, &QAbstractButton::clicked, this, &QWidget::showMaximized);
   connect(restoreBtn_, &QAbstractButton::clicked, this, &QWidget::showNormal);
-  connect(closeBtn_, &QAbstractButton::clicked, this, &QWidget::close);
+  connect(closeBtn, &QAbstractButton::clicked, this, &QWidget::close);
   UpdateMaximiseButtons();
 }
 
-void CMainWnd::BindPageControls() {
-  btnStart_ = controls_.Need<QPushButton>(QStringLiteral("BtnStart"));
-  chkRecoverAll_ = controls_.Need<QCheckBox>(QStringLiteral("ChkRecoverAll"));
-  checkAll_ = controls_.Need<QCheckBox>(QStringLiteral("CheckAll"));
-  for (const CategoryNames& names : kCategories) {
-    categories_.emplace_back(controls_.Need<QCheckBox>(QString::fromLatin1(names.box)),
-                             controls_.Need<QGroupBox>(QString::fromLatin1(names.group)));
-  }
-  otherOption_ = controls_.Need<QCheckBox>(QStringLiteral("OptOtherFileItem"));
-  diskList_ = controls_.Need<CDiskListUI>(QStringLiteral("DiskList"));
-  lblMediaList_ = controls_.Need<QLabel>(QStringLiteral("LblMediaList"));
-  partitionListBar_ = controls_.Need<QWidget>(QStringLiteral("PartitionListBar"));
-  for (int n = 1; n <= 10; ++n) controls_.Need<QLabel>(QStringLiteral("Label%1").arg(n));
-  btnLoadImage_ = findChild<QAbstractButton*>(QStringLiteral("BtnLoadImage"));
-  btnCreateImage_ = findChild<QAbstractButton*>(QStringLiteral("BtnCreateImage"));
-  typeTree_ = controls_.Need<CFileTreeUI>(QStringLiteral("TypeTree"));
-  fileList_ = controls_.Need<QTreeWidget>(QStringLiteral("FileList"));
-  chkAllListSel_ = controls_.Need<QCheckBox>(QStringLiteral("ChkAllListSel"));
-  filePages_ = controls_.Need<CPaginationUI>(QStringLiteral("FilePages"));
-  previewEdit_ = controls_.Need<QTextEdit>(QStringLiteral("PreviewEdit"));
-  // Room for a whole date and time; names and paths take what is left.
-  const int widths[] = {150, 76, 140, 140, 120};
-  for (int column = 0; column < static_cast<int>(std::size(widths)); ++column) {
-    fileList_->setColumnWidth(column, widths[column]);
-  }
-  diskList_->setColumnWidth(0, 240);
-}
-
 void CMainWnd::ConnectWorkflow() {
-  for (auto& [box, group] : categories_) {
-    QCheckBox* category = box;
-    connect(category, &QCheckBox::toggled, this,
-            [this, category](bool checked) { OnCategoryToggled(category, checked); });
-  }
-  connect(chkRecoverAll_, &QCheckBox::clicked, this, &CMainWnd::OnRecoverAllClicked);
-  connect(checkAll_, &QCheckBox::clicked, this, [this](bool checked) {
-    for (auto& [box, group] : categories_) SetOptionsOf(group, checked);
+  connect(modes_, &ModeBar::ModeChosen, this, [this] {
+    media_->SelectDefaultRow();
+    ShowMediaPage();
   });
-  connect(btnStart_, &QAbstractButton::clicked, this, [this] { OnModeButton(1, 0); });
-  // Deep flag -1: the image-creation mode keeps the scan depth chosen before.
-  const struct {
-    const char* name;
-    int deep;
-    int mode;
-  } modes[] = {{"BtnDeletedRecovery", 0, 0},
-               {"BtnFormattedRecovery", 1, 0},
-               {"BtnDeepRecovery", 1, 0},
-               {"BtnCreateImageMode", -1, 1}};
-  for (const auto& m : modes) {
-    if (auto* button = findChild<QAbstractButton*>(QString::fromLatin1(m.name))) {
-      const int deep = m.deep;
-      const int mode = m.mode;
-      connect(button, &QAbstractButton::clicked, this, [this, deep, mode] { OnModeButton(deep, mode); });
-    }
-  }
+  connect(media_, &MediaPage::CreateImageRequested, this, &CMainWnd::OnCreateImage);
+  connect(results_, &ResultsPage::CheckedChanged, this, &CMainWnd::UpdateSelectionSummary);
+  connect(results_, &ResultsPage::ModalStarted, this, &CMainWnd::BeginModal);
+  connect(results_, &ResultsPage::ModalEnded, this, &CMainWnd::EndModal);
   connect(tabScan_, &QAbstractButton::clicked, this, [this] { ShowMediaPage(); });
   connect(tabRecover_, &QAbstractButton::clicked, this, [this] { ShowResultsPage(); });
   connect(btnPrev_, &QAbstractButton::clicked, this, &CMainWnd::OnPrev);
@@ -174,20 +124,6 @@ void CMainWnd::ConnectWorkflow() {
   connect(btnScan_, &QAbstractButton::clicked, this, &CMainWnd::OnScan);
   connect(toolBtn_, &QAbstractButton::clicked, this, &CMainWnd::OnScan);
   connect(btnRecover_, &QAbstractButton::clicked, this, &CMainWnd::OnRecover);
-  if (btnLoadImage_ != nullptr)
-    connect(btnLoadImage_, &QAbstractButton::clicked, this, &CMainWnd::OnLoadImage);
-  if (btnCreateImage_ != nullptr) {
-    connect(btnCreateImage_, &QAbstractButton::clicked, this, &CMainWnd::OnCreateImage);
-  }
-  connect(diskList_, &QTreeWidget::itemSelectionChanged, this, &CMainWnd::OnDiskRowSelected);
-  connect(typeTree_, &QTreeWidget::itemSelectionChanged, this, &CMainWnd::OnTypeNodeSelected);
-  connect(typeTree_, &CFileTreeUI::CheckBoxSelectChanged, this, &CMainWnd::OnTypeNodeChecked);
-  connect(fileList_, &QTreeWidget::itemChanged, this, &CMainWnd::OnListItemChanged);
-  connect(fileList_, &QTreeWidget::itemSelectionChanged, this, &CMainWnd::OnFileRowSelected);
-  connect(fileList_, &QTreeWidget::itemDoubleClicked, this, &CMainWnd::OnFileRowActivated);
-  connect(chkAllListSel_, &QCheckBox::clicked, this, &CMainWnd::OnAllListRowsClicked);
-  connect(fileList_->header(), &QHeaderView::sectionClicked, this, &CMainWnd::OnHeaderClicked);
-  connect(filePages_, &CPaginationUI::UpdatePage, this, &CMainWnd::ShowListPage);
   btnRecover_->hide();
   btnRecover_->setEnabled(false);
   tabRecover_->setEnabled(false);
@@ -263,11 +199,10 @@ void CMainWnd::OnLanguageChanged() {
       item->setEnabled(!WebPageOf(name).isEmpty());
     }
   }
-  SetGroupCaptions();
+  results_->OnLanguageChanged();
+  media_->OnLanguageChanged();
   RefreshPageTexts();
   UpdateSelectionSummary();
-  RecaptionDiskRows();
-  OnDiskRowSelected();  // rebuilds the labels in the new language
 }
 
 void CMainWnd::RefreshPageTexts() {
@@ -289,54 +224,6 @@ void CMainWnd::RefreshPageTexts() {
       break;
     default: break;
   }
-  lblMediaList_->setText(MessageText("MSG0503"));
-  if (btnLoadImage_ != nullptr) btnLoadImage_->setText(MessageText("MSG0212"));
-  if (btnCreateImage_ != nullptr) btnCreateImage_->setText(MessageText("MSG0213"));
-}
-
-void CMainWnd::OnCategoryToggled(QCheckBox* box, bool checked) {
-  for (auto& [category, group] : categories_) {
-    if (category == box) SetOptionsOf(group, checked);
-  }
-  bool all = true;
-  for (auto& [category, group] : categories_) all = all && category->isChecked();
-  chkRecoverAll_->setChecked(all);
-  UpdateStartButton();
-}
-
-void CMainWnd::OnRecoverAllClicked(bool checked) {
-  for (auto& [category, group] : categories_) {
-    category->setChecked(checked);
-    SetOptionsOf(group, checked);  // also when the box already had that state
-  }
-  UpdateStartButton();
-}
-
-void CMainWnd::UpdateStartButton() {
-  bool any = false;
-  for (auto& [category, group] : categories_) any = any || category->isChecked();
-  btnStart_->setEnabled(any);
-}
-
-std::vector<std::string> CMainWnd::ChosenExtensions() const {
-  std::vector<std::string> chosen;
-  for (const auto& [category, group] : categories_) {
-    for (QCheckBox* option : group->findChildren<QCheckBox*>()) {
-      if (!option->isChecked()) continue;
-      for (const QString& ext : option->property("userdata").toString().split(u'|', Qt::SkipEmptyParts)) {
-        chosen.push_back(ext.toStdString());
-      }
-    }
-  }
-  return chosen;
-}
-
-void CMainWnd::OnModeButton(int deep, int mode) {
-  if (deep >= 0) deep_ = deep;
-  mode_ = mode;
-  ShowImageRows(mode_ == 0);
-  SelectDefaultRow();
-  ShowMediaPage();
 }
 
 void CMainWnd::ShowMediaPage() {
@@ -350,8 +237,7 @@ void CMainWnd::ShowMediaPage() {
   tabScan_->setChecked(true);
   toolBar2_->setProperty("skinImage", QStringLiteral("banner_bg.png"));
   toolBar2Logo_->setPixmap(SkinPackage::Embedded().Pixmap(QStringLiteral("scan_files.png")));
-  toolBtn_->setIcon(QIcon(SkinPackage::Embedded().Pixmap(
-      mode_ == 0 ? QStringLiteral("btn_scan.png") : QStringLiteral("btn_create_image.png"))));
+  toolBtn_->setIcon(QIcon(SkinPackage::Embedded().Pixmap(QStringLiteral("btn_scan.png"))));
   ShowFooterFor(kPageMedia);
   RefreshPageTexts();
 }
@@ -401,7 +287,7 @@ void CMainWnd::OnPrev() {
 void CMainWnd::OnNext() {
   switch (CurrentPage()) {
     case kPageMedia:
-      if (diskList_->selectedItems().isEmpty()) {
+      if (!media_->HasSelection()) {
         CMessageBox::Show(CMessageBox::kInformation, this, MessageText("MSG0505"));
         return;
       }
@@ -441,6 +327,18 @@ void CMainWnd::mouseDoubleClickEvent(QMouseEvent* event) {
     return;
   }
   QWidget::mouseDoubleClickEvent(event);
+}
+
+void CMainWnd::UpdateSelectionSummary() {
+  if (session_.checked.empty()) {
+    btnRecover_->setEnabled(false);
+    selectedFileInfo_->setText(MessageText("MSG0803"));
+    return;
+  }
+  btnRecover_->setEnabled(true);
+  const std::string size = FormatSize(static_cast<int64_t>(session_.CheckedBytes()));
+  selectedFileInfo_->setText(QString::fromStdString(
+      FillIn(MessageText("MSG0804").toStdString(), {size, std::to_string(session_.checked.size())})));
 }
 
 }  // namespace kestrova::ui

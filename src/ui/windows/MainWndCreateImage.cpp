@@ -14,6 +14,7 @@
 #include "ui/windows/CMainWnd.h"
 #include "ui/windows/CMessageBox.h"
 #include "ui/windows/MainWndRoles.h"
+#include "ui/windows/MediaPage.h"
 #include "ui/windows/UserDialogs.h"
 
 namespace kestrova::ui {
@@ -36,10 +37,11 @@ bool ImageWouldOverwriteSource(const std::string& imagePath, const std::optional
 }  // namespace
 
 void CMainWnd::OnCreateImage() {
-  QTreeWidgetItem* row = diskList_->currentItem();
-  const SourceEntry* entry = EntryOfRow(row);
+  CDiskListUI* diskList = media_->DiskList();
+  QTreeWidgetItem* row = diskList->currentItem();
+  const SourceEntry* entry = media_->EntryOfRow(row);
   const int disk = row != nullptr && entry == nullptr ? row->data(0, kDiskRole).toInt() : -1;
-  if (row == nullptr || diskList_->selectedItems().isEmpty() || (entry == nullptr && disk < 0) ||
+  if (row == nullptr || diskList->selectedItems().isEmpty() || (entry == nullptr && disk < 0) ||
       (entry != nullptr && entry->IsImage())) {
     CMessageBox::Show(CMessageBox::kInformation, this, MessageText("MSG0216"));
     return;
@@ -82,8 +84,8 @@ void CMainWnd::OnCreateImage() {
     CMessageBox::Show(CMessageBox::kInformation, this, MessageText("MSG0217"));
   }
   if (CMessageBox::Show(CMessageBox::kQuestion, this, MessageText("MSG0214")) != CPopUpWnd::kResultOk) return;
-  OnModeButton(1, 0);
-  SelectEntryRow(AddImageEntry(path.toStdString()));
+  media_->SelectEntryRow(media_->AddImageEntry(path.toStdString()));
+  ShowMediaPage();
 }
 
 }  // namespace kestrova::ui

@@ -13,6 +13,9 @@
 #include "ui/windows/CRecoverProcessWnd.h"
 #include "ui/windows/CScanProcessWnd.h"
 #include "ui/windows/CSearchProcessWnd.h"
+#include "ui/windows/MediaPage.h"
+#include "ui/windows/ModeBar.h"
+#include "ui/windows/ResultsPage.h"
 #include "ui/workflow/MessageFormat.h"
 #include "ui/workflow/RecoverFolder.h"
 #include "ui/workflow/SearchPattern.h"
@@ -57,12 +60,7 @@ void CMainWnd::ReleaseLastScan() {
 }
 
 void CMainWnd::OnScan() {
-  // In the image-creation mode the footer's action copies the medium instead.
-  if (mode_ == 1) {
-    OnCreateImage();
-    return;
-  }
-  std::vector<SourceEntry*> entries = EntriesOfSelectedRow();
+  std::vector<SourceEntry*> entries = media_->EntriesOfSelectedRow();
   if (entries.empty()) {
     CMessageBox::Show(CMessageBox::kInformation, this, MessageText("MSG0505"));
     return;
@@ -71,15 +69,13 @@ void CMainWnd::OnScan() {
   scanStartedFromFileTypes_ = CurrentPage() == kPageFileTypes;
   ReleaseLastScan();
   session_.scanned = entries;
-  scanning_ = true;
   BeginModal();
   int result = 0;
   {
-    CScanProcessWnd window(this, entries, deep_ != 0);
+    CScanProcessWnd window(this, entries, modes_->DeepScan());
     result = window.exec();
   }
-  scanning_ = false;  // the scan window noted each quick scan's folder in its entry
-  EndModal();
+  EndModal();  // the scan window noted each quick scan's folder in its entry
   if (result == CPopUpWnd::kResultFailed) {
     ForgetResults();
     if (!ReportMissingAccess(entries)) CMessageBox::Show(CMessageBox::kWarning, this, MessageText("MSG0504"));
@@ -91,12 +87,16 @@ void CMainWnd::OnScan() {
 void CMainWnd::ForgetResults() {
   session_.results.clear();
   session_.checked.clear();
-  typeMap_.clear();
-  listed_.clear();
-  BuildTypeTree();
-  ShowListPage(1);
+  results_->Clear();
   UpdateSelectionSummary();
   tabRecover_->setEnabled(false);
+}
+
+void CMainWnd::ShowResults() {
+  tabRecover_->setEnabled(true);
+  ShowResultsPage();
+  results_->ShowResults();
+  UpdateSelectionSummary();
 }
 
 void CMainWnd::RunSearchStep() {
@@ -114,7 +114,8 @@ void CMainWnd::RunSearchStep() {
   if (engines.empty()) ForgetResults();
   BeginModal();
   {
-    CSearchProcessWnd window(this, engines, BuildSearchPattern(ChosenExtensions()), &session_.results);
+    CSearchProcessWnd window(this, engines, BuildSearchPattern(modes_->ChosenExtensions()),
+                             &session_.results);
     window.SetSources(std::move(sources));
     window.exec();
   }

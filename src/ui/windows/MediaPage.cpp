@@ -1,7 +1,8 @@
-// The media list of the main window: disks with their partitions and the
-// image files, the details of the selected row, loading an image, and
-// rebuilding the list when a medium comes or goes.
+#include "ui/windows/MediaPage.h"
+
+#include <QAbstractButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
@@ -17,9 +18,9 @@
 #include "ui/controls/CDiskListUI.h"
 #include "ui/skin/LanguageTexts.h"
 #include "ui/skin/SkinPackage.h"
-#include "ui/windows/CMainWnd.h"
 #include "ui/windows/MainWndRoles.h"
 #include "ui/windows/UserDialogs.h"
+#include "ui/workflow/RecoverySession.h"
 
 namespace kestrova::ui {
 
@@ -47,12 +48,38 @@ bool SameRegion(const VolumeEntry& a, const VolumeEntry& b) {
 
 }  // namespace
 
-SourceEntry* CMainWnd::EntryOfRow(const QTreeWidgetItem* row) const {
+MediaPage::MediaPage(QWidget* root, RecoverySession& session)
+    : QObject(root), root_(root), session_(session), controls_(root) {
+  diskList_ = controls_.Need<CDiskListUI>(QStringLiteral("DiskList"));
+  lblMediaList_ = controls_.Need<QLabel>(QStringLiteral("LblMediaList"));
+  controls_.Need<QWidget>(QStringLiteral("PartitionListBar"));
+  for (int n = 1; n <= 10; ++n) labels_.push_back(controls_.Need<QLabel>(QStringLiteral("Label%1").arg(n)));
+  btnLoadImage_ = controls_.Need<QPushButton>(QStringLiteral("BtnLoadImage"));
+  btnCreateImage_ = controls_.Need<QPushButton>(QStringLiteral("BtnCreateImage"));
+  diskList_->setColumnWidth(0, 240);
+  connect(btnLoadImage_, &QAbstractButton::clicked, this, &MediaPage::OnLoadImage);
+  connect(btnCreateImage_, &QAbstractButton::clicked, this, &MediaPage::CreateImageRequested);
+  connect(diskList_, &QTreeWidget::itemSelectionChanged, this, &MediaPage::OnDiskRowSelected);
+}
+
+MediaPage::~MediaPage() = default;
+
+void MediaPage::OnLanguageChanged() {
+  lblMediaList_->setText(MessageText("MSG0503"));
+  btnLoadImage_->setText(MessageText("MSG0212"));
+  btnCreateImage_->setText(MessageText("MSG0213"));
+  RecaptionDiskRows();
+  OnDiskRowSelected();  // rebuilds the labels in the new language
+}
+
+bool MediaPage::HasSelection() const { return !diskList_->selectedItems().isEmpty(); }
+
+SourceEntry* MediaPage::EntryOfRow(const QTreeWidgetItem* row) const {
   if (row == nullptr) return nullptr;
   return reinterpret_cast<SourceEntry*>(row->data(0, kEntryRole).value<quintptr>());
 }
 
-void CMainWnd::MergeVolumes(const std::vector<VolumeEntry>& volumes) {
+void MediaPage::MergeVolumes(const std::vector<VolumeEntry>& volumes) {
   // Entries of media that are still there keep their engines and source ids,
   // so results already shown still find the engine that made them.
   std::vector<std::unique_ptr<SourceEntry>> old, images;
@@ -94,7 +121,7 @@ void CMainWnd::MergeVolumes(const std::vector<VolumeEntry>& volumes) {
   session_.scanned = scanned;
 }
 
-void CMainWnd::BuildDiskList(bool afterArrival) {
+void MediaPage::BuildDiskList(bool afterArrival) {
   // The selection is found again by what it shows: its entry may be gone.
   const SourceEntry* was = EntryOfRow(diskList_->currentItem());
   const bool hadSelection = was != nullptr;
@@ -140,10 +167,9 @@ void CMainWnd::BuildDiskList(bool afterArrival) {
   for (const auto& entry : session_.entries) {
     if (entry->IsImage()) AddImageRow(entry.get());
   }
-  ShowImageRows(mode_ == 0);
   knownDisks_ = disks;
-  ++diskListBuilds_;
-  if (arrivedRemovable >= 0 && !scanning_) {
+  ++builds_;
+  if (arrivedRemovable >= 0) {
     SelectDiskRow(arrivedRemovable);
     // The disk's first partition, as a user who just plugged it in expects.
     QTreeWidgetItem* disk = diskList_->currentItem();
@@ -159,7 +185,7 @@ void CMainWnd::BuildDiskList(bool afterArrival) {
   OnDiskRowSelected();
 }
 
-void CMainWnd::AddImageRow(SourceEntry* entry) {
+void MediaPage::AddImageRow(SourceEntry* entry) {
   const SkinPackage& skin = SkinPackage::Embedded();
   CListExUI::Node* parent = nullptr;
   for (const auto& node : diskList_->Root()->children) {
@@ -181,15 +207,7 @@ void CMainWnd::AddImageRow(SourceEntry* entry) {
   row->setToolTip(0, Text(entry->imagePath));
 }
 
-void CMainWnd::ShowImageRows(bool shown) {
-  for (const auto& node : diskList_->Root()->children) {
-    if (node->row != nullptr && node->row->data(0, kImageParentRole).toString() == kImageFileRow) {
-      node->row->setHidden(!shown);
-    }
-  }
-}
-
-SourceEntry* CMainWnd::AddImageEntry(const std::string& path) {
+SourceEntry* MediaPage::AddImageEntry(const std::string& path) {
   uint64_t bytes = 0;
   const bool sized = platform::GetFileLength(path, bytes) == 0;
   for (const auto& entry : session_.entries) {
@@ -207,11 +225,10 @@ SourceEntry* CMainWnd::AddImageEntry(const std::string& path) {
   SourceEntry* added = entry.get();
   session_.entries.push_back(std::move(entry));
   AddImageRow(added);
-  ShowImageRows(mode_ == 0);
   return added;
 }
 
-bool CMainWnd::SelectEntryRow(const SourceEntry* entry) {
+bool MediaPage::SelectEntryRow(const SourceEntry* entry) {
   for (QTreeWidgetItemIterator it(diskList_); *it != nullptr; ++it) {
     if (EntryOfRow(*it) == entry && entry != nullptr) {
       diskList_->setCurrentItem(*it);
@@ -221,7 +238,7 @@ bool CMainWnd::SelectEntryRow(const SourceEntry* entry) {
   return false;
 }
 
-bool CMainWnd::SelectDiskRow(int disk) {
+bool MediaPage::SelectDiskRow(int disk) {
   for (int i = 0; i < diskList_->topLevelItemCount(); ++i) {
     QTreeWidgetItem* row = diskList_->topLevelItem(i);
     if (row->data(0, kDiskRole).toInt() == disk && EntryOfRow(row) == nullptr &&
@@ -233,7 +250,7 @@ bool CMainWnd::SelectDiskRow(int disk) {
   return false;
 }
 
-void CMainWnd::SelectDefaultRow() {
+void MediaPage::SelectDefaultRow() {
   // Recovery is most often wanted from a card or stick: its first volume.
   QTreeWidgetItem* first = nullptr;
   for (QTreeWidgetItemIterator it(diskList_); *it != nullptr; ++it) {
@@ -252,7 +269,7 @@ void CMainWnd::SelectDefaultRow() {
   if (first != nullptr && first != diskList_->topLevelItem(0)) diskList_->setCurrentItem(first);
 }
 
-std::vector<SourceEntry*> CMainWnd::EntriesOfSelectedRow() const {
+std::vector<SourceEntry*> MediaPage::EntriesOfSelectedRow() const {
   std::vector<SourceEntry*> entries;
   const QList<QTreeWidgetItem*> selected = diskList_->selectedItems();
   if (selected.isEmpty()) return entries;
@@ -269,18 +286,17 @@ std::vector<SourceEntry*> CMainWnd::EntriesOfSelectedRow() const {
   return entries;
 }
 
-void CMainWnd::SetLabel(int number, const QString& text) {
-  auto* label = findChild<QLabel*>(QStringLiteral("Label%1").arg(number));
-  if (label == nullptr) return;
+void MediaPage::SetLabel(int number, const QString& text) {
+  QLabel* label = labels_.at(static_cast<size_t>(number - 1));
   label->setText(text);
   label->setToolTip(text);
 }
 
-void CMainWnd::ClearEntryLabels() {
+void MediaPage::ClearEntryLabels() {
   for (int n = 1; n <= 10; ++n) SetLabel(n, QString());
 }
 
-void CMainWnd::FillEntryLabels(const SourceEntry& entry) {
+void MediaPage::FillEntryLabels(const SourceEntry& entry) {
   ClearEntryLabels();
   if (entry.IsImage()) {
     SetLabel(1, KeyAndValue("MSG0209", Text(entry.imagePath)));
@@ -298,7 +314,7 @@ void CMainWnd::FillEntryLabels(const SourceEntry& entry) {
   SetLabel(7, Text(device));
 }
 
-void CMainWnd::RecaptionDiskRows() {
+void MediaPage::RecaptionDiskRows() {
   for (int i = 0; i < diskList_->topLevelItemCount(); ++i) {
     QTreeWidgetItem* row = diskList_->topLevelItem(i);
     const int disk = row->data(0, kDiskRole).toInt();
@@ -306,7 +322,7 @@ void CMainWnd::RecaptionDiskRows() {
   }
 }
 
-void CMainWnd::OnDiskRowSelected() {
+void MediaPage::OnDiskRowSelected() {
   QTreeWidgetItem* row = diskList_->currentItem();
   if (row == nullptr || diskList_->selectedItems().isEmpty()) {
     ClearEntryLabels();
@@ -327,7 +343,7 @@ void CMainWnd::OnDiskRowSelected() {
   }
 }
 
-void CMainWnd::StartDeviceMonitor() {
+void MediaPage::StartDeviceMonitor() {
   arrivalTimer_ = new QTimer(this);
   removalTimer_ = new QTimer(this);
   for (QTimer* timer : {arrivalTimer_, removalTimer_}) {
@@ -341,16 +357,16 @@ void CMainWnd::StartDeviceMonitor() {
   deviceMonitor_ = std::make_unique<platform::DeviceMonitor>();
   if (!deviceMonitor_->Start()) return;
   deviceNotifier_ = new QSocketNotifier(deviceMonitor_->Fd(), QSocketNotifier::Read, this);
-  connect(deviceNotifier_, &QSocketNotifier::activated, this, &CMainWnd::OnDeviceEvents);
+  connect(deviceNotifier_, &QSocketNotifier::activated, this, &MediaPage::OnDeviceEvents);
 }
 
-void CMainWnd::OnDeviceEvents() {
+void MediaPage::OnDeviceEvents() {
   for (const platform::DeviceChange& change : deviceMonitor_->ReadChanges()) {
     (change.kind == platform::DeviceChange::Kind::kArrival ? arrivalTimer_ : removalTimer_)->start();
   }
 }
 
-void CMainWnd::OnDeviceSettled(bool arrival) {
+void MediaPage::OnDeviceSettled(bool arrival) {
   if (busy_ > 0) {
     rebuildPending_ = true;
     arrivalPending_ = arrivalPending_ || arrival;
@@ -359,7 +375,7 @@ void CMainWnd::OnDeviceSettled(bool arrival) {
   BuildDiskList(arrival);
 }
 
-void CMainWnd::EndModal() {
+void MediaPage::ReleaseRebuilds() {
   if (--busy_ > 0 || !rebuildPending_) return;
   rebuildPending_ = false;
   const bool arrival = arrivalPending_;
@@ -367,8 +383,8 @@ void CMainWnd::EndModal() {
   BuildDiskList(arrival);
 }
 
-void CMainWnd::OnLoadImage() {
-  const QString path = Dialogs().chooseImageToLoad(this);
+void MediaPage::OnLoadImage() {
+  const QString path = Dialogs().chooseImageToLoad(root_);
   if (path.isEmpty()) return;
   SelectEntryRow(AddImageEntry(path.toStdString()));
 }

@@ -1,6 +1,5 @@
-// The results page of the main window: the type tree with its groups and
-// counts, the paged and sortable file list, the checked files and the
-// selection summary.
+#include "ui/windows/ResultsPage.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -15,9 +14,9 @@
 #include "ui/preview/CPreviewWnd.h"
 #include "ui/preview/PreviewPane.h"
 #include "ui/skin/LanguageTexts.h"
-#include "ui/windows/CMainWnd.h"
 #include "ui/windows/MainWndRoles.h"
-#include "ui/workflow/MessageFormat.h"
+#include "ui/windows/ModeBar.h"
+#include "ui/workflow/RecoverySession.h"
 
 namespace kestrova::ui {
 
@@ -47,31 +46,47 @@ int CountOf(const QTreeWidgetItem* node) { return node->data(0, kFileCountRole).
 
 }  // namespace
 
-void CMainWnd::ShowResults() {
+ResultsPage::ResultsPage(QWidget* root, RecoverySession& session, const ModeBar& modes)
+    : QObject(root), root_(root), session_(session), modes_(modes), controls_(root) {
+  typeTree_ = controls_.Need<CFileTreeUI>(QStringLiteral("TypeTree"));
+  fileList_ = controls_.Need<QTreeWidget>(QStringLiteral("FileList"));
+  chkAllListSel_ = controls_.Need<QCheckBox>(QStringLiteral("ChkAllListSel"));
+  filePages_ = controls_.Need<CPaginationUI>(QStringLiteral("FilePages"));
+  previewEdit_ = controls_.Need<QTextEdit>(QStringLiteral("PreviewEdit"));
+  // Room for a whole date and time; names and paths take what is left.
+  const int widths[] = {150, 76, 140, 140, 120};
+  for (int column = 0; column < static_cast<int>(std::size(widths)); ++column) {
+    fileList_->setColumnWidth(column, widths[column]);
+  }
+  connect(typeTree_, &QTreeWidget::itemSelectionChanged, this, &ResultsPage::OnTypeNodeSelected);
+  connect(typeTree_, &CFileTreeUI::CheckBoxSelectChanged, this, &ResultsPage::OnTypeNodeChecked);
+  connect(fileList_, &QTreeWidget::itemChanged, this, &ResultsPage::OnListItemChanged);
+  connect(fileList_, &QTreeWidget::itemSelectionChanged, this, &ResultsPage::OnFileRowSelected);
+  connect(fileList_, &QTreeWidget::itemDoubleClicked, this, &ResultsPage::OnFileRowActivated);
+  connect(chkAllListSel_, &QCheckBox::clicked, this, &ResultsPage::OnAllListRowsClicked);
+  connect(fileList_->header(), &QHeaderView::sectionClicked, this, &ResultsPage::OnHeaderClicked);
+  connect(filePages_, &CPaginationUI::UpdatePage, this, &ResultsPage::ShowListPage);
+}
+
+void ResultsPage::ShowResults() {
   fileList_->clear();
   previewEdit_->clear();
   listed_.clear();
   typeMap_ = BuildTypeMap(session_.results);
-  tabRecover_->setEnabled(true);
-  ShowResultsPage();
   BuildTypeTree();
   ShowListPage(1);
-  UpdateSelectionSummary();
 }
 
-QCheckBox* CMainWnd::OptionForType(const std::string& typeKey) const {
-  for (const auto& [category, group] : categories_) {
-    for (QCheckBox* option : group->findChildren<QCheckBox*>()) {
-      if (option != otherOption_ &&
-          OptionStandsFor(option->property("userdata").toString().toStdString(), typeKey)) {
-        return option;
-      }
-    }
-  }
-  return otherOption_;
+void ResultsPage::Clear() {
+  typeMap_.clear();
+  listed_.clear();
+  BuildTypeTree();
+  ShowListPage(1);
 }
 
-void CMainWnd::BuildTypeTree() {
+void ResultsPage::OnLanguageChanged() { SetGroupCaptions(); }
+
+void ResultsPage::BuildTypeTree() {
   for (const Group& group : kGroups) {
     QTreeWidgetItem* node = typeTree_->FindNode(QString::fromLatin1(group.node));
     if (node == nullptr) continue;
@@ -82,7 +97,7 @@ void CMainWnd::BuildTypeTree() {
   }
   for (const auto& [key, records] : typeMap_) {
     if (records.empty()) continue;
-    QCheckBox* option = OptionForType(key);
+    QCheckBox* option = modes_.OptionForType(key);
     if (option == nullptr || !option->isChecked()) continue;
     QTreeWidgetItem* groupNode = nullptr;
     for (QWidget* w = option->parentWidget(); w != nullptr && groupNode == nullptr; w = w->parentWidget()) {
@@ -93,7 +108,7 @@ void CMainWnd::BuildTypeTree() {
     if (groupNode == nullptr) continue;
     const int count = static_cast<int>(records.size());
     const QString text =
-        option == otherOption_
+        option == modes_.OtherOption()
             ? QStringLiteral("%1 Files (%2)").arg(Text(key).toUpper()).arg(count)
             : QStringLiteral("%1 (%2)").arg(Text(TrimOptionText(option->text().toStdString()))).arg(count);
     QTreeWidgetItem* node = typeTree_->AddNode(Text(key), text, option->icon(), groupNode);
@@ -112,7 +127,7 @@ void CMainWnd::BuildTypeTree() {
   }
 }
 
-void CMainWnd::SetGroupCaptions() {
+void ResultsPage::SetGroupCaptions() {
   if (typeTree_ == nullptr) return;
   for (const Group& group : kGroups) {
     QTreeWidgetItem* node = typeTree_->FindNode(QString::fromLatin1(group.node));
@@ -124,7 +139,7 @@ void CMainWnd::SetGroupCaptions() {
   }
 }
 
-void CMainWnd::OnTypeNodeSelected() {
+void ResultsPage::OnTypeNodeSelected() {
   const QList<QTreeWidgetItem*> selected = typeTree_->selectedItems();
   listed_.clear();
   if (!selected.isEmpty()) ListRecordsOf(selected.front());
@@ -138,7 +153,7 @@ void CMainWnd::OnTypeNodeSelected() {
   ShowListPage(1);
 }
 
-void CMainWnd::ListRecordsOf(QTreeWidgetItem* node) {
+void ResultsPage::ListRecordsOf(QTreeWidgetItem* node) {
   if (node->childCount() > 0) {
     for (int i = 0; i < node->childCount(); ++i) ListRecordsOf(node->child(i));
     return;
@@ -148,7 +163,7 @@ void CMainWnd::ListRecordsOf(QTreeWidgetItem* node) {
   for (const FoundItemRecord& record : found->second) listed_.push_back({record, {}, false});
 }
 
-std::string CMainWnd::PathOf(ListedFile& file) {
+std::string ResultsPage::PathOf(ListedFile& file) {
   if (!file.pathKnown) {
     file.pathKnown = true;
     // Built by appending: assigning a literal here trips a false overlap
@@ -163,7 +178,7 @@ std::string CMainWnd::PathOf(ListedFile& file) {
   return file.path;
 }
 
-void CMainWnd::ShowListPage(int page) {
+void ResultsPage::ShowListPage(int page) {
   fillingList_ = true;
   fileList_->clear();
   listPage_ = std::clamp(page, 1, PageCountOf(listed_.size()));
@@ -190,7 +205,7 @@ void CMainWnd::ShowListPage(int page) {
   RefreshListChecks();
 }
 
-void CMainWnd::OnListItemChanged(QTreeWidgetItem* row, int column) {
+void ResultsPage::OnListItemChanged(QTreeWidgetItem* row, int column) {
   if (fillingList_ || column != 0) return;
   const size_t index = row->data(0, kListIndexRole).toULongLong();
   if (index >= listed_.size()) return;
@@ -201,10 +216,10 @@ void CMainWnd::OnListItemChanged(QTreeWidgetItem* row, int column) {
     session_.Uncheck(record);
   }
   RefreshListChecks();
-  UpdateSelectionSummary();
+  emit CheckedChanged();
 }
 
-void CMainWnd::OnTypeNodeChecked(QTreeWidgetItem* node, bool checked) {
+void ResultsPage::OnTypeNodeChecked(QTreeWidgetItem* node, bool checked) {
   std::vector<ListedFile> affected;
   std::swap(affected, listed_);
   ListRecordsOf(node);
@@ -213,25 +228,25 @@ void CMainWnd::OnTypeNodeChecked(QTreeWidgetItem* node, bool checked) {
     checked ? session_.Check(file.record) : session_.Uncheck(file.record);
   }
   ShowListPage(listPage_);
-  UpdateSelectionSummary();
+  emit CheckedChanged();
 }
 
-void CMainWnd::OnAllListRowsClicked(bool checked) {
+void ResultsPage::OnAllListRowsClicked(bool checked) {
   for (const ListedFile& file : listed_)
     checked ? session_.Check(file.record) : session_.Uncheck(file.record);
   ShowListPage(listPage_);
-  UpdateSelectionSummary();
+  emit CheckedChanged();
 }
 
 // The header box is checked when every file of the list is, whatever page
 // shows them.
-void CMainWnd::RefreshListChecks() {
+void ResultsPage::RefreshListChecks() {
   bool all = !listed_.empty();
   for (const ListedFile& file : listed_) all = all && session_.IsChecked(file.record);
   chkAllListSel_->setChecked(all);
 }
 
-void CMainWnd::OnHeaderClicked(int section) {
+void ResultsPage::OnHeaderClicked(int section) {
   if (section < 0 || section >= static_cast<int>(std::size(kColumns))) return;
   const ListColumn column = kColumns[section];
   sortAscending_ = sorted_ && column == sortColumn_ ? !sortAscending_ : true;
@@ -246,37 +261,25 @@ void CMainWnd::OnHeaderClicked(int section) {
   ShowListPage(1);
 }
 
-void CMainWnd::OnFileRowSelected() {
+void ResultsPage::OnFileRowSelected() {
   const QList<QTreeWidgetItem*> selected = fileList_->selectedItems();
   if (selected.isEmpty()) return;
   const size_t index = selected.front()->data(0, kListIndexRole).toULongLong();
-  if (index < listed_.size()) PreviewInPane(this, previewEdit_, session_, listed_[index].record);
+  if (index < listed_.size()) PreviewInPane(root_, previewEdit_, session_, listed_[index].record);
 }
 
-void CMainWnd::OnFileRowActivated(QTreeWidgetItem* row) {
+void ResultsPage::OnFileRowActivated(QTreeWidgetItem* row) {
   const size_t index = row->data(0, kListIndexRole).toULongLong();
   if (index >= listed_.size()) return;
   std::vector<FoundItemRecord> records;
   records.reserve(listed_.size());
   for (const ListedFile& file : listed_) records.push_back(file.record);
-  BeginModal();
+  emit ModalStarted();
   {
-    CPreviewWnd window(this, session_, std::move(records), listed_[index].record);
+    CPreviewWnd window(root_, session_, std::move(records), listed_[index].record);
     window.exec();
   }
-  EndModal();
-}
-
-void CMainWnd::UpdateSelectionSummary() {
-  if (session_.checked.empty()) {
-    btnRecover_->setEnabled(false);
-    selectedFileInfo_->setText(MessageText("MSG0803"));
-    return;
-  }
-  btnRecover_->setEnabled(true);
-  const std::string size = FormatSize(static_cast<int64_t>(session_.CheckedBytes()));
-  selectedFileInfo_->setText(
-      Text(FillIn(MessageText("MSG0804").toStdString(), {size, std::to_string(session_.checked.size())})));
+  emit ModalEnded();
 }
 
 }  // namespace kestrova::ui
