@@ -34,7 +34,7 @@ const std::vector<LayoutNames>& NamesByLayout() {
        {"TabPage", "BtnAssist", "minbtn", "maxbtn", "restorebtn", "closebtn", "ToolBar1", "SubBar1",
         "SubBar2", "TabScan", "TabRecover", "ToolBar2", "ToolBar2Logo", "Txt1", "Txt2", "SelectedFileInfo",
         "ToolBar3", "BtnPrev", "BtnNext", "ToolBtn", "BtnRecover", "BtnScan", "LblProductName",
-        "PartitionListBar", "CheckAll",
+        "PartitionListBar", "BtnSearchLost", "CheckAll",
         // the four pages, included into "TabPage"
         "ChkPhoto", "ChkMusic", "ChkVideo", "ChkOffice", "ChkArchive", "ChkOther", "ChkRecoverAll",
         "BtnStart", "DiskList", "Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7",
@@ -50,6 +50,7 @@ const std::vector<LayoutNames>& NamesByLayout() {
       {"xml/PreviewProcessWnd.xml", {"FileName", "stage", "percent", "progress", "cancelbtn", "closebtn"}},
       {"xml/CreateImageProcessWnd.xml",
        {"stage", "percent", "time", "progress", "sectors", "cancelbtn", "closebtn"}},
+      {"xml/LostVolumeSearchWnd.xml", {"stage", "percent", "progress", "sectors", "cancelbtn", "closebtn"}},
       {"xml/PreviewWnd.xml",
        {"PreviewEdit", "CancelBtn", "RecoveryBtn", "PrevBtn", "NextBtn", "PrevBar", "NextBar"}},
       {"xml/MessageBox_Error.xml", {"title", "message", "closebtn", "okbtn", "icon"}},
