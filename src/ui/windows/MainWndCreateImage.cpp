@@ -7,6 +7,7 @@
 
 #include "core/Format.h"
 #include "platform/BlockDevices.h"
+#include "platform/ImageDisks.h"
 #include "sources/ImageDestination.h"
 #include "ui/controls/CDiskListUI.h"
 #include "ui/skin/LanguageTexts.h"
@@ -59,7 +60,12 @@ void CMainWnd::OnCreateImage() {
   } else {
     uint64_t bytes = 0;
     if (platform::GetDiskLength(disk, bytes) == 0) imageBytes = static_cast<int64_t>(bytes);
-    suggested = QStringLiteral("Physical Disk %1").arg(disk + 1);
+    // An image taken as a disk is named for its file, not for a drive.
+    suggested = platform::IsImageDisk(disk)
+                    ? QStringLiteral("%1 (copy)")
+                          .arg(QString::fromStdString(
+                              std::filesystem::path(platform::DiskPath(disk)).stem().string()))
+                    : QStringLiteral("Physical Disk %1").arg(disk + 1);
   }
   const std::string sourceVolume = partition ? partition->volumePath : std::string();
   QString path;
@@ -84,7 +90,7 @@ void CMainWnd::OnCreateImage() {
     CMessageBox::Show(CMessageBox::kInformation, this, MessageText("MSG0217"));
   }
   if (CMessageBox::Show(CMessageBox::kQuestion, this, MessageText("MSG0214")) != CPopUpWnd::kResultOk) return;
-  media_->SelectEntryRow(media_->AddImageEntry(path.toStdString()));
+  media_->LoadImage(path.toStdString());
   ShowMediaPage();
 }
 

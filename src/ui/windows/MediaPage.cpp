@@ -14,12 +14,17 @@
 #include "core/Format.h"
 #include "platform/BlockDevices.h"
 #include "platform/DeviceMonitor.h"
+#include "platform/ImageDisks.h"
+#include "sources/SourceEntries.h"
 #include "sources/VolumeList.h"
 #include "ui/controls/CDiskListUI.h"
 #include "ui/skin/LanguageTexts.h"
 #include "ui/skin/SkinPackage.h"
+#include "ui/windows/CLostVolumeSearchWnd.h"
+#include "ui/windows/CMessageBox.h"
 #include "ui/windows/MainWndRoles.h"
 #include "ui/windows/UserDialogs.h"
+#include "ui/workflow/MediaEntries.h"
 #include "ui/workflow/RecoverySession.h"
 
 namespace kestrova::ui {
@@ -36,6 +41,19 @@ QString KeyAndValue(const char* key, const QString& value) {
 
 QString DiskCaption(bool removable, int disk) {
   return QStringLiteral("%1 %2").arg(MessageText(removable ? "MSG0202" : "MSG0201")).arg(disk + 1);
+}
+
+QString FileNameOf(const std::string& path) {
+  return QString::fromStdString(std::filesystem::path(path).filename().string());
+}
+
+// What a region is called where the command line takes it: the volume's
+// device, IMAGE@N for a region of an image, else the disk.
+QString RegionName(const VolumeEntry& v) {
+  if (!v.volumePath.empty()) return Text(v.volumePath);
+  const std::string disk = platform::DiskPath(v.diskNumber);
+  return platform::IsImageDisk(v.diskNumber) ? QStringLiteral("%1@%2").arg(Text(disk)).arg(v.letter)
+                                             : Text(disk);
 }
 
 // A volume is known by its block device, which keeps its name when another
@@ -56,8 +74,10 @@ MediaPage::MediaPage(QWidget* root, RecoverySession& session)
   for (int n = 1; n <= 10; ++n) labels_.push_back(controls_.Need<QLabel>(QStringLiteral("Label%1").arg(n)));
   btnLoadImage_ = controls_.Need<QPushButton>(QStringLiteral("BtnLoadImage"));
   btnCreateImage_ = controls_.Need<QPushButton>(QStringLiteral("BtnCreateImage"));
+  btnSearchLost_ = controls_.Need<QPushButton>(QStringLiteral("BtnSearchLost"));
   diskList_->setColumnWidth(0, 240);
   connect(btnLoadImage_, &QAbstractButton::clicked, this, &MediaPage::OnLoadImage);
+  connect(btnSearchLost_, &QAbstractButton::clicked, this, &MediaPage::OnSearchLostVolumes);
   connect(btnCreateImage_, &QAbstractButton::clicked, this, &MediaPage::CreateImageRequested);
   connect(diskList_, &QTreeWidget::itemSelectionChanged, this, &MediaPage::OnDiskRowSelected);
 }
@@ -68,6 +88,7 @@ void MediaPage::OnLanguageChanged() {
   lblMediaList_->setText(MessageText("MSG0503"));
   btnLoadImage_->setText(MessageText("MSG0212"));
   btnCreateImage_->setText(MessageText("MSG0213"));
+  btnSearchLost_->setText(MessageText("MSG0222"));
   RecaptionDiskRows();
   OnDiskRowSelected();  // rebuilds the labels in the new language
 }
@@ -77,48 +98,6 @@ bool MediaPage::HasSelection() const { return !diskList_->selectedItems().isEmpt
 SourceEntry* MediaPage::EntryOfRow(const QTreeWidgetItem* row) const {
   if (row == nullptr) return nullptr;
   return reinterpret_cast<SourceEntry*>(row->data(0, kEntryRole).value<quintptr>());
-}
-
-void MediaPage::MergeVolumes(const std::vector<VolumeEntry>& volumes) {
-  // Entries of media that are still there keep their engines and source ids,
-  // so results already shown still find the engine that made them.
-  std::vector<std::unique_ptr<SourceEntry>> old, images;
-  for (auto& entry : session_.entries) (entry->IsImage() ? images : old).push_back(std::move(entry));
-  session_.entries.clear();
-  std::set<uint16_t> usedIds;
-  std::vector<std::unique_ptr<SourceEntry>> fresh;
-  for (const VolumeEntry& volume : volumes) {
-    auto kept = std::find_if(old.begin(), old.end(),
-                             [&](const auto& entry) { return entry && SameRegion(entry->volume, volume); });
-    std::unique_ptr<SourceEntry> entry;
-    if (kept != old.end()) {
-      entry = std::move(*kept);
-      usedIds.insert(entry->sourceId);
-    } else {
-      entry = std::make_unique<SourceEntry>();
-      entry->sourceId = 0;
-    }
-    entry->kind = SourceEntry::Kind::kPartition;
-    entry->volume = volume;
-    fresh.push_back(std::move(entry));
-  }
-  for (auto& entry : fresh) {
-    if (entry->sourceId != 0) continue;
-    uint16_t id = entry->volume.letter;
-    while (id == 0 || usedIds.count(id) != 0) id = id + 1 < SourceEntry::kFirstImageId ? id + 1 : 1;
-    entry->sourceId = id;
-    usedIds.insert(id);
-  }
-  for (auto& entry : fresh) session_.entries.push_back(std::move(entry));
-  for (auto& entry : images) session_.entries.push_back(std::move(entry));
-  // Entries of media that went are dropped; the last scan no longer names them.
-  std::vector<SourceEntry*> scanned;
-  for (SourceEntry* entry : session_.scanned) {
-    for (const auto& e : session_.entries) {
-      if (e.get() == entry) scanned.push_back(entry);
-    }
-  }
-  session_.scanned = scanned;
 }
 
 void MediaPage::BuildDiskList(bool afterArrival) {
@@ -131,49 +110,24 @@ void MediaPage::BuildDiskList(bool afterArrival) {
   VolumeList list;
   std::vector<VolumeEntry> volumes;
   if (list.Refresh()) list.CopyAll(volumes);
-  MergeVolumes(volumes);
+  MergeSystemVolumes(session_, volumes);
+  ShowEntries();
 
-  diskList_->RemoveAllNodes();
-  const SkinPackage& skin = SkinPackage::Embedded();
   std::set<std::string> disks;
-  std::map<int, CListExUI::Node*> diskNodes;
   int arrivedRemovable = -1;
-  for (const auto& entry : session_.entries) {
-    if (entry->IsImage()) continue;
-    const VolumeEntry& v = entry->volume;
-    const bool removable = platform::IsRemovableDisk(v.diskNumber);
-    CListExUI::Node*& diskNode = diskNodes[v.diskNumber];
-    if (diskNode == nullptr) {
-      const QString caption = DiskCaption(removable, v.diskNumber);
-      auto* row = diskList_->AddRow(
-          nullptr, skin.Pixmap(removable ? "removable_drive.png" : "physical_drive.png"), {caption});
-      row->setData(0, kDiskRole, v.diskNumber);
-      row->setData(0, kRemovableRole, removable);
-      const std::string path = platform::DiskPath(v.diskNumber);
-      row->setToolTip(0, Text(path));
-      diskNode = row->GetNode();
-      disks.insert(path);
-      if (afterArrival && removable && !knownDisks_.empty() && knownDisks_.count(path) == 0) {
-        arrivedRemovable = v.diskNumber;
-      }
+  for (const VolumeEntry& v : volumes) {
+    const std::string path = platform::DiskPath(v.diskNumber);
+    if (!disks.insert(path).second) continue;
+    if (afterArrival && !knownDisks_.empty() && knownDisks_.count(path) == 0 &&
+        platform::IsRemovableDisk(v.diskNumber)) {
+      arrivedRemovable = v.diskNumber;
     }
-    const QString name = QStringLiteral("%1:\\ %2").arg(v.letter).arg(Text(v.label));
-    auto* row = diskList_->AddRow(diskNode, skin.Pixmap(removable ? "drive_usb.png" : "drive.png"),
-                                  {name, Text(v.fileSystem), Text(FormatSize(v.totalBytes))});
-    row->setData(0, kEntryRole, QVariant::fromValue(reinterpret_cast<quintptr>(entry.get())));
-    row->setData(0, kDiskRole, -1);
-    row->setToolTip(0, Text(v.volumePath.empty() ? platform::DiskPath(v.diskNumber) : v.volumePath));
-  }
-  for (const auto& entry : session_.entries) {
-    if (entry->IsImage()) AddImageRow(entry.get());
   }
   knownDisks_ = disks;
   ++builds_;
   if (arrivedRemovable >= 0) {
-    SelectDiskRow(arrivedRemovable);
     // The disk's first partition, as a user who just plugged it in expects.
-    QTreeWidgetItem* disk = diskList_->currentItem();
-    if (disk != nullptr && disk->childCount() > 0) diskList_->setCurrentItem(disk->child(0));
+    SelectFirstVolume(arrivedRemovable, false);
   } else if (hadSelection) {
     for (const auto& entry : session_.entries) {
       if (entry->IsImage() == wasImage &&
@@ -183,6 +137,49 @@ void MediaPage::BuildDiskList(bool afterArrival) {
     }
   }
   OnDiskRowSelected();
+}
+
+void MediaPage::ShowEntries() {
+  diskList_->RemoveAllNodes();
+  std::map<int, CListExUI::Node*> diskNodes;
+  for (const auto& entry : session_.entries) {
+    if (entry->IsImage()) continue;
+    CListExUI::Node*& diskNode = diskNodes[entry->volume.diskNumber];
+    if (diskNode == nullptr) diskNode = AddDiskRow(entry->volume.diskNumber);
+    AddVolumeRow(diskNode, entry.get());
+  }
+  for (const auto& entry : session_.entries) {
+    if (entry->IsImage()) AddImageRow(entry.get());
+  }
+}
+
+CListExUI::Node* MediaPage::AddDiskRow(int disk) {
+  const SkinPackage& skin = SkinPackage::Embedded();
+  const std::string path = platform::DiskPath(disk);
+  const bool image = platform::IsImageDisk(disk);
+  const bool removable = !image && platform::IsRemovableDisk(disk);
+  const QString caption = image ? FileNameOf(path) : DiskCaption(removable, disk);
+  const char* icon = image ? "image_file.png" : removable ? "removable_drive.png" : "physical_drive.png";
+  auto* row = diskList_->AddRow(nullptr, skin.Pixmap(icon), {caption});
+  row->setData(0, kDiskRole, disk);
+  row->setData(0, kRemovableRole, removable);
+  row->setToolTip(0, Text(path));
+  return row->GetNode();
+}
+
+void MediaPage::AddVolumeRow(CListExUI::Node* diskNode, SourceEntry* entry) {
+  const VolumeEntry& v = entry->volume;
+  const bool removable = diskNode->row->data(0, kRemovableRole).toBool();
+  const QString name = QStringLiteral("%1:\\ %2").arg(v.letter).arg(Text(v.label));
+  // A found volume says so where its file system is named: no table vouches for it.
+  const QString type = v.found ? QStringLiteral("%1 (%2)").arg(Text(v.fileSystem), MessageText("MSG0223"))
+                               : Text(v.fileSystem);
+  auto* row =
+      diskList_->AddRow(diskNode, SkinPackage::Embedded().Pixmap(removable ? "drive_usb.png" : "drive.png"),
+                        {name, type, Text(FormatSize(v.totalBytes))});
+  row->setData(0, kEntryRole, QVariant::fromValue(reinterpret_cast<quintptr>(entry)));
+  row->setData(0, kDiskRole, -1);
+  row->setToolTip(0, RegionName(v));
 }
 
 void MediaPage::AddImageRow(SourceEntry* entry) {
@@ -199,9 +196,9 @@ void MediaPage::AddImageRow(SourceEntry* entry) {
     row->setData(0, kDiskRole, -1);
     parent = row->GetNode();
   }
-  const QString name = QString::fromStdString(std::filesystem::path(entry->imagePath).filename().string());
-  auto* row = diskList_->AddRow(parent, skin.Pixmap("image_file.png"),
-                                {name, QString(), Text(FormatSize(entry->imageBytes))});
+  auto* row =
+      diskList_->AddRow(parent, skin.Pixmap("image_file.png"),
+                        {FileNameOf(entry->imagePath), QString(), Text(FormatSize(entry->imageBytes))});
   row->setData(0, kEntryRole, QVariant::fromValue(reinterpret_cast<quintptr>(entry)));
   row->setData(0, kDiskRole, -1);
   row->setToolTip(0, Text(entry->imagePath));
@@ -219,13 +216,42 @@ SourceEntry* MediaPage::AddImageEntry(const std::string& path) {
   entry->kind = SourceEntry::Kind::kImage;
   entry->imagePath = path;
   if (sized) entry->imageBytes = static_cast<int64_t>(bytes);
-  uint16_t images = 0;
-  for (const auto& e : session_.entries) images += e->IsImage() ? 1 : 0;
-  entry->sourceId = static_cast<uint16_t>(SourceEntry::kFirstImageId + images);
+  entry->sourceId = UnusedSourceId(session_, SourceEntry::kFirstImageId, true);
   SourceEntry* added = entry.get();
   session_.entries.push_back(std::move(entry));
   AddImageRow(added);
   return added;
+}
+
+void MediaPage::LoadImage(const std::string& path) {
+  SourceSpec spec;
+  spec.imagePath = path;
+  std::vector<VolumeEntry> volumes;
+  uint32_t sectorSize = 512;
+  std::string scheme;
+  if (ListSourceEntries(spec, volumes, sectorSize, scheme) != kSuccess || scheme.empty() || volumes.empty()) {
+    SelectEntryRow(AddImageEntry(path));
+    return;
+  }
+  // Loaded again, the image is listed anew: it may have been replaced.
+  const int disk = volumes.front().diskNumber;
+  MergeDiskVolumes(session_, disk, volumes);
+  ShowEntries();
+  SelectFirstVolume(disk, false);
+}
+
+void MediaPage::SelectFirstVolume(int disk, bool foundOnly) {
+  if (!SelectDiskRow(disk)) return;
+  QTreeWidgetItem* diskRow = diskList_->currentItem();
+  for (int i = 0; i < diskRow->childCount(); ++i) {
+    const SourceEntry* entry = EntryOfRow(diskRow->child(i));
+    if (entry != nullptr && KindOf(entry->volume) == VolumeKind::kVolume &&
+        (entry->volume.found || !foundOnly)) {
+      diskList_->setCurrentItem(diskRow->child(i));
+      return;
+    }
+  }
+  if (!foundOnly && diskRow->childCount() > 0) diskList_->setCurrentItem(diskRow->child(0));
 }
 
 bool MediaPage::SelectEntryRow(const SourceEntry* entry) {
@@ -310,15 +336,16 @@ void MediaPage::FillEntryLabels(const SourceEntry& entry) {
   SetLabel(4, KeyAndValue("MSG0206", Text(FormatSize(v.totalBytes))));
   SetLabel(5, KeyAndValue("MSG0207", Text(FormatSize(v.usedBytes))));
   SetLabel(6, KeyAndValue("MSG0208", Text(FormatSize(v.freeBytes))));
-  const std::string device = v.volumePath.empty() ? platform::DiskPath(v.diskNumber) : v.volumePath;
-  SetLabel(7, Text(device));
+  SetLabel(7, RegionName(v));
+  if (v.found) SetLabel(8, MessageText("MSG0224"));
 }
 
 void MediaPage::RecaptionDiskRows() {
   for (int i = 0; i < diskList_->topLevelItemCount(); ++i) {
     QTreeWidgetItem* row = diskList_->topLevelItem(i);
     const int disk = row->data(0, kDiskRole).toInt();
-    if (disk >= 0) row->setText(0, DiskCaption(row->data(0, kRemovableRole).toBool(), disk));
+    if (disk >= 0 && !platform::IsImageDisk(disk))
+      row->setText(0, DiskCaption(row->data(0, kRemovableRole).toBool(), disk));
   }
 }
 
@@ -386,7 +413,57 @@ void MediaPage::ReleaseRebuilds() {
 void MediaPage::OnLoadImage() {
   const QString path = Dialogs().chooseImageToLoad(root_);
   if (path.isEmpty()) return;
-  SelectEntryRow(AddImageEntry(path.toStdString()));
+  LoadImage(path.toStdString());
+}
+
+int MediaPage::SelectedDisk(std::vector<VolumeEntry>& entries) const {
+  entries.clear();
+  const QTreeWidgetItem* row = diskList_->currentItem();
+  if (row == nullptr || !HasSelection()) return -1;
+  const SourceEntry* selected = EntryOfRow(row);
+  if (selected != nullptr && selected->IsImage()) {
+    // An image without a table (perhaps the very one that was lost) is swept as a disk.
+    SourceSpec spec;
+    spec.imagePath = selected->imagePath;
+    uint32_t sectorSize = 512;
+    std::string scheme;
+    if (ListSourceEntries(spec, entries, sectorSize, scheme) != kSuccess || entries.empty()) return -1;
+    return entries.front().diskNumber;
+  }
+  const int disk = selected != nullptr ? selected->volume.diskNumber : row->data(0, kDiskRole).toInt();
+  for (const auto& entry : session_.entries) {
+    if (!entry->IsImage() && entry->volume.diskNumber == disk) entries.push_back(entry->volume);
+  }
+  return disk;
+}
+
+void MediaPage::OnSearchLostVolumes() {
+  std::vector<VolumeEntry> entries;
+  const int disk = SelectedDisk(entries);
+  if (disk < 0) {
+    CMessageBox::Show(CMessageBox::kInformation, root_, MessageText("MSG0225"));
+    return;
+  }
+  const size_t listed = entries.size();
+  HoldRebuilds();
+  int result = 0;
+  {
+    CLostVolumeSearchWnd window(root_, disk, platform::DiskSectorSize(disk), std::move(entries));
+    result = window.exec();
+    entries = window.Entries();
+  }
+  if (result == CPopUpWnd::kResultFailed) {
+    CMessageBox::Show(CMessageBox::kWarning, root_, MessageText("MSG0226"));
+  } else if (entries.size() > listed) {
+    MergeDiskVolumes(session_, disk, entries);
+    ShowEntries();
+    SelectFirstVolume(disk, true);
+  } else if (result == CPopUpWnd::kResultOk) {
+    CMessageBox::Show(CMessageBox::kInformation, root_, MessageText("MSG0230"));
+  }
+  // A medium that came or went meanwhile is listed now; the disk found on
+  // may have been numbered anew, so what was found on it goes again.
+  ReleaseRebuilds();
 }
 
 }  // namespace kestrova::ui

@@ -1,8 +1,9 @@
 #pragma once
 // The media page of the main window: disks with their partitions and the
-// image files, the details of the selected row, loading an image, and
-// rebuilding the list when a medium comes or goes. While a progress window
-// uses the entries, a rebuild waits until it has ended.
+// image files, the details of the selected row, loading an image (one with a
+// partition table as a disk with its volumes), the search for lost
+// partitions, and rebuilding the list when a medium comes or goes. While a
+// progress window uses the entries, a rebuild waits until it has ended.
 #include <QObject>
 #include <memory>
 #include <set>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "sources/VolumeList.h"
+#include "ui/controls/CListExUI.h"
 #include "ui/skin/ControlMap.h"
 
 class QAbstractButton;
@@ -59,6 +61,10 @@ class MediaPage : public QObject {
   bool HasSelection() const;
   // Adds an image file to the list (or finds it there) and returns its entry.
   SourceEntry* AddImageEntry(const std::string& path);
+  // Lists an image file as the user loads it: one with a partition table as
+  // a disk with its regions under it (its first volume selected), else as
+  // one image row (selected).
+  void LoadImage(const std::string& path);
   // The entries of the selected row: a partition or image, or a disk's partitions.
   std::vector<SourceEntry*> EntriesOfSelectedRow() const;
   SourceEntry* EntryOfRow(const QTreeWidgetItem* row) const;
@@ -75,8 +81,11 @@ class MediaPage : public QObject {
 
  private:
   void OnDeviceSettled(bool arrival);
-  void MergeVolumes(const std::vector<VolumeEntry>& volumes);
+  void ShowEntries();
+  CListExUI::Node* AddDiskRow(int disk);
+  void AddVolumeRow(CListExUI::Node* diskNode, SourceEntry* entry);
   void AddImageRow(SourceEntry* entry);
+  void SelectFirstVolume(int disk, bool foundOnly);
   void OnDiskRowSelected();
   void RecaptionDiskRows();
   void FillEntryLabels(const SourceEntry& entry);
@@ -84,6 +93,10 @@ class MediaPage : public QObject {
   void SetLabel(int number, const QString& text);
   void OnDeviceEvents();
   void OnLoadImage();
+  void OnSearchLostVolumes();
+  // The disk the selected row shows or lies on (an image without a table is
+  // taken as a disk), with its entries; -1 when the row has none.
+  int SelectedDisk(std::vector<VolumeEntry>& entries) const;
 
   QWidget* root_;
   RecoverySession& session_;
@@ -93,6 +106,7 @@ class MediaPage : public QObject {
   std::vector<QLabel*> labels_;  // Label1 .. Label10, the details of the selected row
   QAbstractButton* btnLoadImage_ = nullptr;
   QAbstractButton* btnCreateImage_ = nullptr;
+  QAbstractButton* btnSearchLost_ = nullptr;
 
   int builds_ = 0;
   int busy_ = 0;
