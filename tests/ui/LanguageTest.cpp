@@ -97,7 +97,7 @@ TEST(Language, LanguageFilesCoverEveryKeyAndNameRealControls) {
     for (int n = first; n <= last; ++n)
       messages.push_back("MSG" + std::string(n < 1000 ? "0" : "") + std::to_string(n));
   };
-  add(101, 104), add(201, 214), add(216, 230), add(301, 306), add(401, 405), add(501, 505), add(601, 602);
+  add(101, 104), add(201, 214), add(216, 229), add(301, 306), add(401, 405), add(501, 505), add(601, 602);
   add(701, 709), add(801, 805), add(807, 812), add(901, 905), add(1005, 1005), add(1101, 1103),
       add(1201, 1207), add(1209, 1209);
   messages.erase(std::remove(messages.begin(), messages.end(), "MSG0215"), messages.end());

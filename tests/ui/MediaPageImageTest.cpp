@@ -192,7 +192,7 @@ TEST_F(MediaPageImage, FindsTheLostPartitionsOfAnImageWhoseTableWasZeroed) {
   const size_t listed = EntriesOfDisk(window_, disk).size();
   test::Click(window_, "BtnSearchLost");
   EXPECT_EQ(EntriesOfDisk(window_, disk).size(), listed);
-  EXPECT_TRUE(boxes_.Saw(MessageText("MSG0230")));
+  EXPECT_TRUE(boxes_.Saw(MessageText("MSG0229")));
 }
 
 // On a system disk the found partitions go when the disks are listed anew:

@@ -39,13 +39,13 @@ bool CLostVolumeSearchWnd::OnClick(const QString& name) {
   if (name != QLatin1String("closebtn") && name != QLatin1String("cancelbtn")) return false;
   // The sweep pauses at its next report while the question is open; on OK
   // it stops there, and what it found so far is listed.
-  ConfirmCancel("MSG0229");
+  ConfirmCancel("MSG0228");
   return true;
 }
 
 void CLostVolumeSearchWnd::RunWorker() {
   PostText(QStringLiteral("stage"),
-           MessageText("MSG0227") + u' ' + QString::fromStdString(platform::DiskPath(disk_)));
+           MessageText("MSG0226") + u' ' + QString::fromStdString(platform::DiskPath(disk_)));
   const Result result =
       AppendLostVolumes(disk_, sectorSize_, entries_,
                         [this](uint64_t swept, uint64_t total) { return OnSweepProgress(swept, total); });
@@ -56,7 +56,7 @@ bool CLostVolumeSearchWnd::OnSweepProgress(uint64_t swept, uint64_t total) {
   std::lock_guard guard(LostVolumeKind().lock);
   if (LostVolumeKind().cancel) return false;
   const int percent = total == 0 ? 100 : static_cast<int>(swept * 100 / total);
-  PostText(QStringLiteral("percent"), PercentText("MSG0228", percent));
+  PostText(QStringLiteral("percent"), PercentText("MSG0227", percent));
   PostProgress(percent);
   PostText(QStringLiteral("sectors"),
            QStringLiteral("%1 %2 / %3").arg(MessageText("MSG0303")).arg(swept).arg(total));

@@ -351,7 +351,11 @@ void MediaPage::RecaptionDiskRows() {
 
 void MediaPage::OnDiskRowSelected() {
   QTreeWidgetItem* row = diskList_->currentItem();
-  if (row == nullptr || diskList_->selectedItems().isEmpty()) {
+  const bool selected = row != nullptr && !diskList_->selectedItems().isEmpty();
+  // The search sweeps a disk: the selected one, or the one the selected region lies on.
+  btnSearchLost_->setEnabled(selected &&
+                             (EntryOfRow(row) != nullptr || row->data(0, kDiskRole).toInt() >= 0));
+  if (!selected) {
     ClearEntryLabels();
     SetLabel(1, MessageText("MSG0211"));
     return;
@@ -441,7 +445,7 @@ void MediaPage::OnSearchLostVolumes() {
   std::vector<VolumeEntry> entries;
   const int disk = SelectedDisk(entries);
   if (disk < 0) {
-    CMessageBox::Show(CMessageBox::kInformation, root_, MessageText("MSG0225"));
+    CMessageBox::Show(CMessageBox::kWarning, root_, MessageText("MSG0225"));
     return;
   }
   const size_t listed = entries.size();
@@ -453,13 +457,13 @@ void MediaPage::OnSearchLostVolumes() {
     entries = window.Entries();
   }
   if (result == CPopUpWnd::kResultFailed) {
-    CMessageBox::Show(CMessageBox::kWarning, root_, MessageText("MSG0226"));
+    CMessageBox::Show(CMessageBox::kWarning, root_, MessageText("MSG0225"));
   } else if (entries.size() > listed) {
     MergeDiskVolumes(session_, disk, entries);
     ShowEntries();
     SelectFirstVolume(disk, true);
   } else if (result == CPopUpWnd::kResultOk) {
-    CMessageBox::Show(CMessageBox::kInformation, root_, MessageText("MSG0230"));
+    CMessageBox::Show(CMessageBox::kInformation, root_, MessageText("MSG0229"));
   }
   // A medium that came or went meanwhile is listed now; the disk found on
   // may have been numbered anew, so what was found on it goes again.

@@ -95,7 +95,8 @@ class MediaPage : public QObject {
   void OnLoadImage();
   void OnSearchLostVolumes();
   // The disk the selected row shows or lies on (an image without a table is
-  // taken as a disk), with its entries; -1 when the row has none.
+  // taken as a disk), with its entries; -1 when the row has none or the
+  // image cannot be read.
   int SelectedDisk(std::vector<VolumeEntry>& entries) const;
 
   QWidget* root_;
