@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -37,6 +38,7 @@
 #include "ui/windows/CRecoverProcessWnd.h"
 #include "ui/windows/CScanProcessWnd.h"
 #include "ui/windows/CSearchProcessWnd.h"
+#include "ui/windows/MediaPage.h"
 #include "ui/windows/UserDialogs.h"
 #include "ui/windows/WorkflowEvents.h"
 
@@ -74,6 +76,39 @@ class SampleFolder {
   }
   ~SampleFolder() { dir_.removeRecursively(); }
   QString path() const { return dir_.path(); }
+  // A sparse image of a card with two FAT volumes behind an MBR and a free
+  // tail, made by sfdisk and mkfs.fat; "" when they are not installed.
+  QString PartitionedImage() const {
+    const QString image = dir_.filePath(QStringLiteral("camera-card.img"));
+    QFile(image).open(QIODevice::WriteOnly);
+    std::filesystem::resize_file(image.toStdString(), 16ull << 30);
+    const auto run = [](const QString& program, const QStringList& arguments, const QByteArray& input) {
+      QProcess process;
+      process.start(program, arguments);
+      process.write(input);
+      process.closeWriteChannel();
+      return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+             process.exitCode() == 0;
+    };
+    const qint64 first = 2048, second = 25165824, size = 2097152;  // sectors
+    const bool made =
+        run(QStringLiteral("sfdisk"), {QStringLiteral("-q"), image},
+            QStringLiteral("label: dos\n%1,%2,c\n%3,%4,6\n")
+                .arg(first)
+                .arg(second - first)
+                .arg(second)
+                .arg(size)
+                .toLatin1()) &&
+        run(QStringLiteral("mkfs.fat"),
+            {QStringLiteral("-F32"), QStringLiteral("-n"), QStringLiteral("CARD"),
+             QStringLiteral("--offset=%1").arg(first), image, QString::number((second - first) / 2)},
+            {}) &&
+        run(QStringLiteral("mkfs.fat"),
+            {QStringLiteral("-F16"), QStringLiteral("-n"), QStringLiteral("CAMERA"),
+             QStringLiteral("--offset=%1").arg(second), image, QString::number(size / 2)},
+            {});
+    return made ? image : QString();
+  }
   QString SampleImage() const {
     const QString image = dir_.filePath(QStringLiteral("card-backup.img"));
     QFile(image).open(QIODevice::WriteOnly);
@@ -145,6 +180,14 @@ void MainWindowPages() {
   Find<QAbstractButton>(window, "BtnStart")->click();
   window.SelectEntryRow(window.AddImageEntry(image.toStdString()));
   Save(window, QStringLiteral("main-2-media"));
+
+  const QString partitioned = scratch.PartitionedImage();
+  if (partitioned.isEmpty()) {
+    std::fprintf(stderr, "main-2-media-partitioned skipped: needs sfdisk and mkfs.fat\n");
+  } else {
+    window.Media().LoadImage(partitioned.toStdString());
+    Save(window, QStringLiteral("main-2-media-partitioned"));
+  }
 
   Find<QAbstractButton>(window, "BtnNext")->click();
   Save(window, QStringLiteral("main-3-file-types"));
@@ -338,6 +381,11 @@ void ProgressWindows() {
          {"time", msg("MSG0304")},
          {"sectors", msg("MSG0303") + " 11219763 / 62333952"}},
         18);
+  Popup("xml/LostVolumeSearchWnd.xml", "LostVolumeSearchWnd", {450, 220}, "window-search-lost",
+        {{"stage", msg("MSG0226") + " /dev/sdb"},
+         {"percent", msg("MSG0227") + " 37%"},
+         {"sectors", msg("MSG0303") + " 23063162 / 62333952"}},
+        37);
   PreviewWindow();
 }
 
