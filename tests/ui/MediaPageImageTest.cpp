@@ -2,6 +2,7 @@
 // image made by sfdisk listed as a disk with its volumes, one of them scanned
 // like the volume's own image, and the search for lost partitions on the same
 // image with its table zeroed, on an image file and on a loop disk.
+#include <QTimer>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "platform/BlockDevices.h"
 #include "ui/controls/CDiskListUI.h"
 #include "ui/skin/LanguageTexts.h"
+#include "ui/windows/CLostVolumeSearchWnd.h"
 #include "ui/windows/MainWndRoles.h"
 #include "ui/windows/MediaPage.h"
 
@@ -193,6 +195,31 @@ TEST_F(MediaPageImage, FindsTheLostPartitionsOfAnImageWhoseTableWasZeroed) {
   test::Click(window_, "BtnSearchLost");
   EXPECT_EQ(EntriesOfDisk(window_, disk).size(), listed);
   EXPECT_TRUE(boxes_.Saw(MessageText("MSG0229")));
+}
+
+// A stopped search ends at its next report, lists nothing and does not say
+// that nothing was found: 8 GiB of zeros take some 20 s to sweep.
+TEST_F(MediaPageImage, AStoppedSearchEndsAtTheNextReport) {
+  test::TempDir dir;
+  const std::string zeros = dir / "zeros.img";
+  ASSERT_EQ(test::Shell("truncate -s 8G '" + zeros + "'"), 0);
+  Load(zeros);
+  QTimer stopper;
+  QObject::connect(&stopper, &QTimer::timeout, [] {
+    if (auto* search = qobject_cast<CLostVolumeSearchWnd*>(QApplication::activeModalWidget())) {
+      if (auto* cancel = search->findChild<QAbstractButton*>(QStringLiteral("cancelbtn"))) cancel->click();
+    }
+  });
+  stopper.start(1);
+  QElapsedTimer clock;
+  clock.start();
+
+  test::Click(window_, "BtnSearchLost");
+
+  EXPECT_LT(clock.elapsed(), 5000) << "the sweep went on after the stop";
+  EXPECT_TRUE(boxes_.Saw(MessageText("MSG0228"))) << "the stop was not asked";
+  EXPECT_FALSE(boxes_.Saw(MessageText("MSG0229"))) << "the sweep ran to its end";
+  EXPECT_LT(DiskOfImage(zeros), 0);
 }
 
 // On a system disk the found partitions go when the disks are listed anew:
