@@ -3,8 +3,9 @@
 // like the volume's own image, and the search for lost partitions on the same
 // image with its table zeroed, on an image file and on a loop disk.
 #include <QTimer>
+#include <algorithm>
 #include <fstream>
-#include <map>
+#include <set>
 #include <sstream>
 
 #include "MainWndTestSupport.h"
@@ -121,6 +122,8 @@ TEST_F(MediaPageImage, ListsThePartitionsOfAnImageAndScansOneLikeItsOwnImage) {
 
   const int disk = DiskOfImage(image);
   ASSERT_GE(disk, 0) << "the image is not listed as a disk";
+  EXPECT_EQ(window_.Media().EntryOfRow(window_.DiskList()->currentItem()), EntryAt(window_, disk, layout[0]))
+      << "the first volume is selected";
   for (const PlacedVolume& v : layout) {
     SCOPED_TRACE(v.image);
     const SourceEntry* entry = EntryAt(window_, disk, v);
