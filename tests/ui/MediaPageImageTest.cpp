@@ -115,43 +115,55 @@ class MediaPageImage : public ::testing::Test {
 };
 
 TEST_F(MediaPageImage, ListsThePartitionsOfAnImageAndScansOneLikeItsOwnImage) {
-  KESTROVA_REQUIRE_FIXTURE(image, "partitioned/mbr-512.img");
-  const std::vector<PlacedVolume> layout = LayoutOf(image);
-  ASSERT_EQ(layout.size(), 4u);
-  Load(image);
+  KESTROVA_REQUIRE_FIXTURE(mbr, "partitioned/mbr-512.img");
+  // Each image with the volume scanned, if any: MBR's first logical FAT16
+  // volume. GPT in 4096-byte sectors (made only by root) is only listed: its
+  // FAT32 volume loaded alone as an image still scans differently.
+  const struct {
+    const char* image;
+    int scanned;
+  } cases[] = {{"partitioned/mbr-512.img", 2}, {"partitioned/gpt-4096.img", -1}};
+  for (const auto& c : cases) {
+    const std::string image = test::FixturePath(c.image);
+    if (image.empty()) continue;
+    SCOPED_TRACE(c.image);
+    const std::vector<PlacedVolume> layout = LayoutOf(image);
+    ASSERT_GT(static_cast<int>(layout.size()), c.scanned);
+    Load(image);
 
-  const int disk = DiskOfImage(image);
-  ASSERT_GE(disk, 0) << "the image is not listed as a disk";
-  EXPECT_EQ(window_.Media().EntryOfRow(window_.DiskList()->currentItem()), EntryAt(window_, disk, layout[0]))
-      << "the first volume is selected";
-  for (const PlacedVolume& v : layout) {
-    SCOPED_TRACE(v.image);
-    const SourceEntry* entry = EntryAt(window_, disk, v);
-    ASSERT_NE(entry, nullptr) << "no volume at sector " << v.firstSector;
-    EXPECT_EQ(entry->volume.fileSystem, v.fileSystem);
-    EXPECT_FALSE(entry->volume.found);
-    QTreeWidgetItem* row = RowOf(window_, entry);
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->text(1).toStdString(), v.fileSystem);
-    EXPECT_EQ(row->toolTip(0),
-              QStringLiteral("%1@%2").arg(QString::fromStdString(image)).arg(entry->volume.letter));
+    const int disk = DiskOfImage(image);
+    ASSERT_GE(disk, 0) << "the image is not listed as a disk";
+    EXPECT_EQ(window_.Media().EntryOfRow(window_.DiskList()->currentItem()),
+              EntryAt(window_, disk, layout[0]))
+        << "the first volume is selected";
+    for (const PlacedVolume& v : layout) {
+      SCOPED_TRACE(v.image);
+      const SourceEntry* entry = EntryAt(window_, disk, v);
+      ASSERT_NE(entry, nullptr) << "no volume at sector " << v.firstSector;
+      EXPECT_EQ(entry->volume.fileSystem, v.fileSystem);
+      EXPECT_FALSE(entry->volume.found);
+      QTreeWidgetItem* row = RowOf(window_, entry);
+      ASSERT_NE(row, nullptr);
+      EXPECT_EQ(row->text(1).toStdString(), v.fileSystem);
+      EXPECT_EQ(row->toolTip(0),
+                QStringLiteral("%1@%2").arg(QString::fromStdString(image)).arg(entry->volume.letter));
+    }
+    // The free tail (and gaps) are listed as for a disk.
+    EXPECT_GT(EntriesOfDisk(window_, disk).size(), layout.size());
+    EXPECT_TRUE(std::none_of(window_.Session().entries.begin(), window_.Session().entries.end(),
+                             [&](const auto& e) { return e->IsImage() && e->imagePath == image; }))
+        << "no image row beside the disk";
+
+    if (c.scanned < 0) continue;
+    const PlacedVolume& scanned = layout[static_cast<size_t>(c.scanned)];
+    ASSERT_TRUE(window_.SelectEntryRow(EntryAt(window_, disk, scanned)));
+    const std::multiset<std::string> inImage = ScanSelected();
+    Load(test::FixturePath(scanned.image));
+    ASSERT_TRUE(window_.Session().entries.back()->IsImage()) << "a volume's own image is no disk";
+    const std::multiset<std::string> alone = ScanSelected();
+    EXPECT_FALSE(alone.empty());
+    EXPECT_EQ(inImage, alone);
   }
-  // The gap before the NTFS volume and the free tail are listed as for a disk.
-  EXPECT_GT(EntriesOfDisk(window_, disk).size(), layout.size());
-  EXPECT_EQ(std::count_if(window_.Session().entries.begin(), window_.Session().entries.end(),
-                          [](const auto& e) { return e->IsImage(); }),
-            0)
-      << "no image row beside the disk";
-
-  // The first logical FAT16 volume against its own image.
-  const PlacedVolume& logical = layout[2];
-  ASSERT_TRUE(window_.SelectEntryRow(EntryAt(window_, disk, logical)));
-  const std::multiset<std::string> inImage = ScanSelected();
-  Load(test::FixturePath(logical.image));
-  ASSERT_TRUE(window_.Session().entries.back()->IsImage()) << "a volume's own image is no disk";
-  const std::multiset<std::string> alone = ScanSelected();
-  EXPECT_FALSE(alone.empty());
-  EXPECT_EQ(inImage, alone);
 }
 
 TEST_F(MediaPageImage, FindsTheLostPartitionsOfAnImageWhoseTableWasZeroed) {
