@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/Commands.h"
+#include "cli/Failure.h"
 #include "cli/Output.h"
 #include "engines/EngineFactory.h"
 #include "sources/SourceSpec.h"
@@ -19,11 +20,14 @@ struct ProbeOptions {
 
 int RunProbe(const ProbeOptions& o) {
   SourceSpec spec;
-  if (const Result r = ResolveSourceSpec(o.source, spec); r != kSuccess) return ReportError(o.source, r);
+  Failure failure;
+  failure.device = NamesDevice(o.source);
+  if (const Result r = ResolveSourceSpec(o.source, spec); r != kSuccess) {
+    failure.code = r;
+    return ReportFailure(o.source, failure, o.json);
+  }
   BootArea area;
-  const Result r = spec.isImage ? ReadImageBootArea(spec.imagePath, area)
-                                : ReadPartitionBootArea(spec.disk, spec.firstSector, area);
-  if (r != kSuccess) return ReportError(o.source, r);
+  if (ReadSourceBootArea(spec, area, failure) != kSuccess) return ReportFailure(o.source, failure, o.json);
   const char* fs = FileSystemClassName(area.fileSystem);
   if (o.json) {
     std::printf(
