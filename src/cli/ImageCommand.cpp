@@ -92,13 +92,14 @@ int RunImage(const ImageOptions& o) {
                                            static_cast<int64_t>(spec.sectorCount), o.destination, &progress);
   bar.Finish();
   if (r != kSuccess) {
-    std::fprintf(stderr, "kestrova: the image holds the %lld sectors copied before the stop\n",
-                 static_cast<long long>(job.sectorsCopied));
     Failure failure;
     failure.code = r;
     failure.device = !spec.isImage;
     failure.sector = job.failedSector;
-    return ReportFailure(o.source, failure);
+    ReportFailure(o.source, failure);
+    std::fprintf(stderr, "kestrova: the image holds the %lld sectors copied before the stop\n",
+                 static_cast<long long>(job.sectorsCopied));
+    return 1;
   }
   int64_t bad = 0;
   for (const auto& range : job.badRanges) bad += range.count;

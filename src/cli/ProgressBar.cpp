@@ -71,7 +71,13 @@ void ProgressBar::Update(const ProgressSnapshot& s, bool force) {
   }
   const auto gap =
       mode_ == ProgressMode::Bar ? std::chrono::milliseconds(100) : std::chrono::milliseconds(1000);
-  if (!force && drawnOnce_ && now - lastDraw_ < gap) return;
+  // The first report of a new phase (the sweep after the quick part) and the
+  // end are always drawn, however soon they follow the last drawing.
+  const bool newPhase = (s.totalBytes != 0) != (lastTotal_ != 0);
+  const bool end = s.percent >= 100 && lastPercent_ < 100;
+  lastTotal_ = s.totalBytes;
+  lastPercent_ = s.percent;
+  if (!force && !newPhase && !end && drawnOnce_ && now - lastDraw_ < gap) return;
   lastDraw_ = now;
   drawnOnce_ = true;
   onScreen_ = mode_ == ProgressMode::Bar;

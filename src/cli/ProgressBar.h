@@ -47,6 +47,8 @@ class ProgressBar {
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDraw_;
   bool drawnOnce_ = false;
+  uint64_t lastTotal_ = 0;
+  int32_t lastPercent_ = 0;
   bool onScreen_ = false;  // the bar stands on the terminal's last line
   bool haveFirst_ = false;
   uint64_t firstBytes_ = 0;  // a resumed scan starts past zero: speed counts from here
