@@ -132,6 +132,8 @@ Result ScanSource(const std::string& source, const ScanChoice& choice, ProgressM
   out.engine->SetCallbacks(progress != ProgressMode::Off ? &ShowScanProgress : nullptr, nullptr, &report,
                            100);
   const Result scanned = out.engine->Scan();
+  // The report lives on this stack: the engine must not call it later.
+  out.engine->SetCallbacks(nullptr, nullptr, nullptr, 100);
   bar.Finish();
   if (scanned != kSuccess) return scanned;
   return CollectTree(*out.engine, out);
