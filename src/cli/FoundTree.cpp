@@ -11,6 +11,7 @@
 
 #include "app/LanguageStrings.h"
 #include "app/ScanResumeIndex.h"
+#include "cli/ProgressBar.h"
 #include "cli/SourceArgument.h"
 #include "engines/EngineFactory.h"
 #include "engines/deep/CProfessionalRecovery.h"
@@ -20,23 +21,37 @@ namespace kestrova::cli {
 
 namespace {
 
-int32_t PrintScanProgress(void*, int32_t progress, int32_t weight, int32_t, uint64_t, uint64_t, uint64_t) {
-  std::fprintf(stderr, "\rScanning... %d%%", progress * weight / 100);
-  std::fflush(stderr);
+struct ScanProgress {
+  ProgressBar* bar = nullptr;
+  uint32_t sectorSize = 512;
+};
+
+// Engines report their own share of the whole (a deep scan's quick part
+// weighs 9, its sweep 90); only the sweep knows its sectors and files found.
+int32_t ShowScanProgress(void* user, int32_t progress, int32_t weight, int32_t remainingSeconds,
+                         uint64_t doneSectors, uint64_t totalSectors, uint64_t filesFound) {
+  const auto* p = static_cast<ScanProgress*>(user);
+  ProgressSnapshot s;
+  s.percent = progress * weight / 100;
+  s.doneBytes = doneSectors * p->sectorSize;
+  s.totalBytes = totalSectors * p->sectorSize;
+  if (totalSectors != 0) s.filesFound = static_cast<int64_t>(filesFound);
+  s.remainingSeconds = remainingSeconds > 0 ? remainingSeconds : -1;
+  p->bar->Update(s);
   return 0;
 }
 
 Result OpenEngine(const SourceSpec& spec, bool deep, QuickScan& out) {
   BootArea area;
-  const Result r = spec.isImage ? ReadImageBootArea(spec.imagePath, area)
-                                : ReadPartitionBootArea(spec.disk, spec.firstSector, area);
-  if (r != kSuccess) return r;
+  if (const Result r = ReadSourceBootArea(spec, area, out.failure); r != kSuccess) return r;
   out.fileSystem = FileSystemClassName(area.fileSystem);
   out.engine = spec.isImage
                    ? CreateEngineForImage(spec.imagePath, 0, deep)
                    : CreateEngineForPartition(spec.disk, spec.firstSector, spec.sectorCount, 0, deep);
+  if (out.engine != nullptr) return kSuccess;
   // No quick engine reads this file system.
-  return out.engine != nullptr ? kSuccess : kErrorNotSupported;
+  out.failure.step = FailedStep::FindFileSystem;
+  return kErrorNotSupported;
 }
 
 // Depth-first, so every folder is followed by its contents. A folder key is
@@ -104,13 +119,8 @@ void SettleSavedScan(CProfessionalRecovery& deep, SavedScan saved) {
   deep.ClearResumeFlag();
 }
 
-}  // namespace
-
-Result RunQuickScan(const std::string& source, bool showProgress, QuickScan& out) {
-  return RunScan(source, ScanChoice{false, SavedScan::Restart}, showProgress, out);
-}
-
-Result RunScan(const std::string& source, const ScanChoice& choice, bool showProgress, QuickScan& out) {
+Result ScanSource(const std::string& source, const ScanChoice& choice, ProgressMode progress,
+                  QuickScan& out) {
   SourceSpec spec;
   if (const Result r = ResolveSource(source, spec); r != kSuccess) return r;
   if (const Result r = OpenEngine(spec, choice.deep, out); r != kSuccess) return r;
@@ -118,12 +128,29 @@ Result RunScan(const std::string& source, const ScanChoice& choice, bool showPro
     SettleSavedScan(*deep, choice.saved);
   else
     ScanResumeIndex::Instance().BeginNewScan();
-  const bool progress = showProgress && ::isatty(STDERR_FILENO) != 0;
-  out.engine->SetCallbacks(progress ? &PrintScanProgress : nullptr, nullptr, nullptr, 100);
+  ProgressBar bar(progress, "Scanning");
+  ScanProgress report{&bar, spec.sectorSize};
+  out.engine->SetCallbacks(progress != ProgressMode::Off ? &ShowScanProgress : nullptr, nullptr, &report,
+                           100);
   const Result scanned = out.engine->Scan();
-  if (progress) std::fprintf(stderr, "\r\033[K");
+  // The report lives on this stack: the engine must not call it later.
+  out.engine->SetCallbacks(nullptr, nullptr, nullptr, 100);
+  bar.Finish();
   if (scanned != kSuccess) return scanned;
   return CollectTree(*out.engine, out);
+}
+
+}  // namespace
+
+Result RunQuickScan(const std::string& source, ProgressMode progress, QuickScan& out) {
+  return RunScan(source, ScanChoice{false, SavedScan::Restart}, progress, out);
+}
+
+Result RunScan(const std::string& source, const ScanChoice& choice, ProgressMode progress, QuickScan& out) {
+  const Result r = ScanSource(source, choice, progress, out);
+  out.failure.code = r;
+  if (NamesDevice(source)) out.failure.device = true;
+  return r;
 }
 
 std::string FormatFileTime(uint64_t fileTime) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/Failure.h"
+#include "cli/ProgressBar.h"
 #include "core/FoundItemRecord.h"
 #include "core/ResultCode.h"
 #include "engines/IFileRecoveryParse.h"
@@ -28,6 +30,7 @@ struct QuickScan {
   uint32_t files = 0;
   uint32_t folders = 0;
   uint32_t hiddenFiles = 0;  // counted under the root but left out of listings (damaged photos)
+  Failure failure;           // why the scan failed, when it did
 };
 
 // What to do with a saved deep scan of the same source.
@@ -40,11 +43,11 @@ struct ScanChoice {
 
 // Opens the engine for SOURCE, starts a new scan folder, scans and collects
 // the tree. 50 when no quick engine reads the source's file system.
-Result RunQuickScan(const std::string& source, bool showProgress, QuickScan& out);
+Result RunQuickScan(const std::string& source, ProgressMode progress, QuickScan& out);
 // The same with the deep scan unless `choice` asks for the quick engines. A
 // saved deep scan of the source is resumed or started over as `choice` says;
 // Ask asks on a terminal and starts over (saying so) without one.
-Result RunScan(const std::string& source, const ScanChoice& choice, bool showProgress, QuickScan& out);
+Result RunScan(const std::string& source, const ScanChoice& choice, ProgressMode progress, QuickScan& out);
 
 // "YYYY-MM-DD HH:MM:SS" of a raw FILETIME (no time-zone change), or "" for 0.
 std::string FormatFileTime(uint64_t fileTime);

@@ -1,7 +1,5 @@
 // kestrova image SOURCE DEST: copies a disk, a partition or an image sector
 // by sector into a new image file, optionally reading past bad sectors.
-#include <unistd.h>
-
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -9,7 +7,10 @@
 #include <string>
 
 #include "cli/Commands.h"
+#include "cli/Failure.h"
 #include "cli/Output.h"
+#include "cli/ProgressBar.h"
+#include "cli/ScanChoiceOptions.h"
 #include "cli/SourceArgument.h"
 #include "core/Format.h"
 #include "platform/BlockDevices.h"
@@ -26,32 +27,34 @@ struct ImageOptions {
   std::string destination;
   bool skipBad = false;
   bool overwrite = false;
+  bool progress = false;
 };
 
 std::atomic<bool> g_interrupted{false};
 
 void OnInterrupt(int) { g_interrupted = true; }
 
-struct ProgressLine {
-  bool show = false;
-  int32_t lastPercent = -1;
-  int32_t lastRemaining = -2;
+struct CopyProgress {
+  ProgressBar* bar = nullptr;
+  uint32_t sectorSize = 512;
 };
 
 int32_t OnProgress(void* user, int32_t percent, uint64_t copied, uint64_t total, int32_t remaining) {
   if (g_interrupted) return STOP_BY_USER;
-  auto* line = static_cast<ProgressLine*>(user);
-  if (!line->show || (percent == line->lastPercent && remaining == line->lastRemaining)) return 0;
-  line->lastPercent = percent;
-  line->lastRemaining = remaining;
-  const std::string left = remaining < 0 ? "estimating" : FormatDuration(remaining) + " left";
-  std::fprintf(stderr, "\r%3d%%  %llu / %llu sectors  %-24s", percent,
-               static_cast<unsigned long long>(copied), static_cast<unsigned long long>(total), left.c_str());
+  const auto* p = static_cast<CopyProgress*>(user);
+  ProgressSnapshot s;
+  s.percent = percent;
+  s.doneBytes = copied * p->sectorSize;
+  s.totalBytes = total * p->sectorSize;
+  s.remainingSeconds = remaining;
+  p->bar->Update(s);
   return 0;
 }
 
 const char* CheckText(const std::string& key) {
-  if (key == kMsgImageOnSourceVolume) return "the image would lie on the volume being copied";
+  if (key == kMsgImageOnSourceVolume)
+    return "the image would lie on the medium being copied, over the free sectors where lost files are; "
+           "choose a folder on another drive";
   if (key == kMsgImageTooLargeForFat32) return "FAT32 cannot hold a file of 4 GiB or more";
   if (key == kMsgImageTooLargeForFat) return "FAT cannot hold a file larger than 2 GiB";
   if (key == kMsgImageNoRoom) return "not enough free space on the destination";
@@ -60,31 +63,44 @@ const char* CheckText(const std::string& key) {
 
 int RunImage(const ImageOptions& o) {
   SourceSpec spec;
-  if (const Result r = ResolveSource(o.source, spec); r != kSuccess) return ReportError(o.source, r);
-  const std::string volume =
-      spec.isImage ? std::string() : platform::PartitionDevicePath(spec.disk, spec.firstSector);
+  if (const Result r = ResolveSource(o.source, spec); r != kSuccess) {
+    Failure failure;
+    failure.code = r;
+    failure.device = NamesDevice(o.source);
+    return ReportFailure(o.source, failure);
+  }
   const auto imageBytes = static_cast<int64_t>(spec.sectorCount * spec.sectorSize);
-  if (const std::string key = CheckImageDestinationPath(volume, imageBytes, o.destination); !key.empty()) {
+  const std::string key =
+      spec.isImage ? CheckImageDestinationPath(std::string(), imageBytes, o.destination)
+                   : CheckImageOfDisk(o.destination, spec.disk, static_cast<int64_t>(spec.firstSector),
+                                      static_cast<int64_t>(spec.sectorCount),
+                                      platform::PartitionDevicePath(spec.disk, spec.firstSector), imageBytes);
+  if (!key.empty()) {
     std::fprintf(stderr, "kestrova: %s: %s (%s)\n", o.destination.c_str(), CheckText(key), key.c_str());
-    return 1;
+    return 2;
   }
   ImageCopyJob job;
   job.progress = &OnProgress;
   job.skipBadSectors = o.skipBad;
   job.overwriteExisting = o.overwrite;
-  ProgressLine line;
-  line.show = ::isatty(STDERR_FILENO) == 1;
+  ProgressBar bar(ChooseProgressMode(o.progress), "Copying");
+  CopyProgress progress{&bar, spec.sectorSize};
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
   const Result r = spec.isImage
-                       ? CopyPathToImage(job, spec.imagePath, 0, 0, o.destination, &line)
+                       ? CopyPathToImage(job, spec.imagePath, 0, 0, o.destination, &progress)
                        : CopyDeviceToImage(job, spec.disk, static_cast<int64_t>(spec.firstSector),
-                                           static_cast<int64_t>(spec.sectorCount), o.destination, &line);
-  if (line.show) std::fprintf(stderr, "\n");
+                                           static_cast<int64_t>(spec.sectorCount), o.destination, &progress);
+  bar.Finish();
   if (r != kSuccess) {
+    Failure failure;
+    failure.code = r;
+    failure.device = !spec.isImage;
+    failure.sector = job.failedSector;
+    ReportFailure(o.source, failure);
     std::fprintf(stderr, "kestrova: the image holds the %lld sectors copied before the stop\n",
                  static_cast<long long>(job.sectorsCopied));
-    return ReportError(o.source, r);
+    return 1;
   }
   int64_t bad = 0;
   for (const auto& range : job.badRanges) bad += range.count;
@@ -103,7 +119,7 @@ void RegisterImageCommand(CLI::App& app) {
   CLI::App* cmd = app.add_subcommand(
       "image",
       "Copy a disk, partition or image sector by sector into a new image file (exit 2: copied, but some "
-      "sectors were unreadable)");
+      "sectors were unreadable; or the destination was refused before copying)");
   cmd->add_option("source", options->source,
                   "Block device, disk:N, disk:N:FIRST:COUNT, image file, IMAGE@N or IMAGE:FIRST:COUNT")
       ->required();
@@ -111,6 +127,7 @@ void RegisterImageCommand(CLI::App& app) {
   cmd->add_flag("--skip-bad", options->skipBad,
                 "Write unreadable sectors as zeros and go on; list them in DESTINATION.badmap");
   cmd->add_flag("--overwrite", options->overwrite, "Replace an existing image file (and map)");
+  AddProgressOption(*cmd, options->progress);
   cmd->callback([options] { SetExitCode(RunImage(*options)); });
 }
 

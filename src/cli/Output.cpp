@@ -2,12 +2,14 @@
 
 #include <cstdio>
 
+#include "cli/Failure.h"
+
 namespace kestrova::cli {
 
 int ReportError(std::string_view what, Result code) {
-  std::fprintf(stderr, "kestrova: %.*s: %s (code %d)\n", static_cast<int>(what.size()), what.data(),
-               ResultMessage(code).c_str(), code);
-  return 1;
+  Failure failure;
+  failure.code = code;
+  return ReportFailure(what, failure);
 }
 
 std::string JsonString(std::string_view text) {

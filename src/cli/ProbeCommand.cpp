@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/Failure.h"
 #include "cli/Output.h"
 #include "cli/SourceArgument.h"
 #include "engines/EngineFactory.h"
@@ -75,11 +76,14 @@ void PrintTableText(const ImageTable& t, const std::string& source) {
 
 int RunProbe(const ProbeOptions& o) {
   SourceSpec spec;
-  if (const Result r = ResolveSource(o.source, spec); r != kSuccess) return ReportError(o.source, r);
+  Failure failure;
+  failure.device = NamesDevice(o.source);
+  if (const Result r = ResolveSource(o.source, spec); r != kSuccess) {
+    failure.code = r;
+    return ReportFailure(o.source, failure, o.json);
+  }
   BootArea area;
-  const Result r = spec.isImage ? ReadImageBootArea(spec.imagePath, area)
-                                : ReadPartitionBootArea(spec.disk, spec.firstSector, area);
-  if (r != kSuccess) return ReportError(o.source, r);
+  if (ReadSourceBootArea(spec, area, failure) != kSuccess) return ReportFailure(o.source, failure, o.json);
   const char* fs = FileSystemClassName(area.fileSystem);
   const ImageTable table = spec.isImage ? ReadImageTable(spec) : ImageTable{};
   if (o.json) {

@@ -4,8 +4,8 @@
 // is taken gets "(1)", "(2)", ... before its extension. A DIR on the medium
 // being scanned is refused unless --allow-same-device is given: files
 // written there could overwrite the very sectors being recovered.
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,11 +14,14 @@
 #include "cli/Commands.h"
 #include "cli/FoundTree.h"
 #include "cli/Output.h"
+#include "cli/ProgressBar.h"
 #include "cli/ScanChoiceOptions.h"
+#include "core/Format.h"
 #include "core/RecoverDestination.h"
 #include "core/Text.h"
 #include "engines/RecoveredFile.h"
 #include "platform/BlockDevices.h"
+#include "platform/Paths.h"
 #include "sources/SourceSpec.h"
 
 namespace kestrova::cli {
@@ -31,16 +34,37 @@ struct RecoverOptions {
   std::vector<std::string> extensions;
   bool all = false;
   bool allowSameDevice = false;
+  bool progress = false;
   ScanChoice choice;
 };
 
-// The path the engine finally wrote to (a taken name moves on to "(n)").
+// One file's copy: the path the engine finally wrote to (a taken name moves
+// on to "(n)"), and where the copy stands among all the chosen files.
 struct CopyWatch {
   std::string path;
+  ProgressBar* bar = nullptr;
+  uint32_t number = 0;  // 1-based
+  uint32_t count = 0;
+  uint64_t bytesBefore = 0;  // of the files copied before this one
+  uint64_t fileBytes = 0;
+  uint64_t totalBytes = 0;
 };
 
-int32_t WatchCopy(void* user, int32_t, int32_t, int32_t, const char* destination) {
-  static_cast<CopyWatch*>(user)->path = destination;
+void ShowCopy(const CopyWatch& w, int32_t filePercent, bool force) {
+  ProgressSnapshot s;
+  s.doneBytes = w.bytesBefore + w.fileBytes * static_cast<uint64_t>(std::clamp(filePercent, 0, 100)) / 100;
+  s.totalBytes = w.totalBytes;
+  s.percent = w.totalBytes == 0 ? static_cast<int32_t>(w.number * 100 / std::max(w.count, 1U))
+                                : static_cast<int32_t>(s.doneBytes * 100 / w.totalBytes);
+  s.positionWord = "copied";
+  s.detail = "file " + std::to_string(w.number) + " of " + std::to_string(w.count);
+  w.bar->Update(s, force);
+}
+
+int32_t WatchCopy(void* user, int32_t percent, int32_t, int32_t, const char* destination) {
+  auto* w = static_cast<CopyWatch*>(user);
+  w->path = destination;
+  ShowCopy(*w, percent, false);
   return 0;
 }
 
@@ -59,21 +83,13 @@ bool Wanted(const FoundItemRecord& r, const std::set<std::string>& extensions, b
   return all || extensions.count(ToLowerAscii(ExtensionOf(r.Name()))) != 0;
 }
 
-// The folder itself when it exists, else its nearest existing ancestor.
-std::string ExistingFolderOf(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::absolute(path, ec);
-  while (!p.empty() && !std::filesystem::exists(p, ec) && p != p.parent_path()) p = p.parent_path();
-  return p.string();
-}
-
 // True when `out` lies on the disk range the source names. An image file is
 // no device: a folder beside it leaves the scanned sectors alone.
 bool OutLiesOnSource(const std::string& source, const std::string& out) {
   SourceSpec spec;
   // Without the sweep: a volume found inside an image lies on no disk.
   if (ResolveSourceSpec(source, spec) != kSuccess || spec.isImage) return false;
-  return platform::PathLiesOnDiskRange(ExistingFolderOf(out), spec.disk,
+  return platform::PathLiesOnDiskRange(platform::ExistingFolderOf(out), spec.disk,
                                        static_cast<int64_t>(spec.firstSector),
                                        static_cast<int64_t>(spec.sectorCount));
 }
@@ -94,19 +110,30 @@ int RunRecover(const RecoverOptions& o) {
   }
   if (const Result r = EnsureFolder(o.out); r != kSuccess) return ReportError(o.out, r);
   QuickScan scan;
-  if (const Result r = RunScan(o.source, o.choice, true, scan); r != kSuccess)
-    return ReportError(o.source, r);
+  const ProgressMode mode = ChooseProgressMode(o.progress);
+  if (RunScan(o.source, o.choice, mode, scan) != kSuccess) return ReportFailure(o.source, scan.failure);
 
-  const int32_t rootSeparators = CountPathSeparators(o.out);
-  uint32_t wanted = 0;
-  uint32_t recovered = 0;
+  std::vector<const FoundEntry*> chosen;
+  uint64_t totalBytes = 0;
   for (const FoundEntry& e : scan.entries) {
     if (!Wanted(e.record, extensions, o.all)) continue;
-    ++wanted;
+    chosen.push_back(&e);
+    totalBytes += e.record.fileSize;
+  }
+  const auto wanted = static_cast<uint32_t>(chosen.size());
+  const int32_t rootSeparators = CountPathSeparators(o.out);
+  ProgressBar bar(mode, "Recovering");
+  uint64_t bytesBefore = 0;
+  uint32_t recovered = 0;
+  for (uint32_t i = 0; i < wanted; ++i) {
+    const FoundEntry& e = *chosen[i];
     const std::string destination = UniqueDestination(BuildRecoverDestination(o.out, e.record.Name()));
-    CopyWatch watch{destination};
+    CopyWatch watch{destination, &bar, i + 1, wanted, bytesBefore, e.record.fileSize, totalBytes};
+    ShowCopy(watch, 0, false);
     scan.engine->SetCallbacks(nullptr, &WatchCopy, &watch, 100);
     const Result r = scan.engine->Recover(&e.record, destination, rootSeparators);
+    bytesBefore += e.record.fileSize;
+    bar.Finish();
     if (r == kSuccess) {
       ++recovered;
       std::printf("Recovered  %s -> %s\n", Printable(e.path).c_str(), Printable(watch.path).c_str());
@@ -137,6 +164,7 @@ void RegisterRecoverCommand(CLI::App& app) {
   ext->excludes(all);
   cmd->add_flag("--allow-same-device", options->allowSameDevice,
                 "Save into DIR even when it lies on the medium being scanned");
+  AddProgressOption(*cmd, options->progress);
   AddScanChoiceOptions(*cmd, options->choice);
   cmd->callback([options] { SetExitCode(RunRecover(*options)); });
 }

@@ -15,4 +15,9 @@ void AddScanChoiceOptions(CLI::App& command, ScanChoice& choice) {
   resume->excludes(restart);
 }
 
+void AddProgressOption(CLI::App& command, bool& progress) {
+  command.add_flag("--progress", progress,
+                   "Print a progress line each second also when standard error is no terminal");
+}
+
 }  // namespace kestrova::cli

@@ -10,4 +10,8 @@ namespace kestrova::cli {
 // --quick, and --resume / --restart (one at most).
 void AddScanChoiceOptions(CLI::App& command, ScanChoice& choice);
 
+// --progress: a plain progress line each second when standard error is no
+// terminal (on a terminal the live bar is always shown).
+void AddProgressOption(CLI::App& command, bool& progress);
+
 }  // namespace kestrova::cli

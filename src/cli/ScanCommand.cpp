@@ -17,6 +17,7 @@ namespace {
 struct ScanOptions {
   std::string source;
   bool json = false;
+  bool progress = false;
   ScanChoice choice;
 };
 
@@ -64,8 +65,8 @@ void PrintTable(const QuickScan& scan) {
 
 int RunScanCommand(const ScanOptions& o) {
   QuickScan scan;
-  if (const Result r = RunScan(o.source, o.choice, !o.json, scan); r != kSuccess)
-    return ReportError(o.source, r);
+  if (RunScan(o.source, o.choice, ChooseProgressMode(o.progress, o.json), scan) != kSuccess)
+    return ReportFailure(o.source, scan.failure, o.json);
   if (o.json)
     PrintJson(o, scan);
   else
@@ -83,6 +84,7 @@ void RegisterScanCommand(CLI::App& app) {
                   "Image file, block device, disk:N, disk:N:FIRST:COUNT, IMAGE@N or IMAGE:FIRST:COUNT")
       ->required();
   cmd->add_flag("--json", options->json, "Print one JSON object");
+  AddProgressOption(*cmd, options->progress);
   AddScanChoiceOptions(*cmd, options->choice);
   cmd->callback([options] { SetExitCode(RunScanCommand(*options)); });
 }

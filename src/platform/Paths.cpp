@@ -44,6 +44,13 @@ std::string UserConfigDir() {
 
 std::string RuntimeDir() { return Env("XDG_RUNTIME_DIR"); }
 
+std::string ExistingFolderOf(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  while (!p.empty() && !std::filesystem::exists(p, ec) && p != p.parent_path()) p = p.parent_path();
+  return p.string();
+}
+
 std::string InstalledDataDir() {
   // Installed layout: <prefix>/bin/kestrova beside <prefix>/share/kestrova/.
   return ExecutableDir() + "../share/kestrova/";

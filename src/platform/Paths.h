@@ -12,6 +12,9 @@ std::string ApplicationDataDir();
 std::string UserConfigDir();
 // $XDG_RUNTIME_DIR, or "" when unset.
 std::string RuntimeDir();
+// `path` made absolute when it exists, else its nearest existing ancestor:
+// the folder whose file system a file created at `path` would land on.
+std::string ExistingFolderOf(const std::string& path);
 // The installed data folder ("<prefix>/share/kestrova/").
 std::string InstalledDataDir();
 

@@ -58,6 +58,7 @@ class CopyRun {
     start_ = lastEstimate_ = clock_();
     job_.badRanges.clear();
     job_.sectorsCopied = 0;
+    job_.failedSector = -1;
     if (const Result r = source_.Seek(job_.firstSector * ss); r != kSuccess) return r;
     while (done_ < total_)
       if (const Result r = CopyPiece(); r != kSuccess) return r;
@@ -72,7 +73,10 @@ class CopyRun {
     size_t got = 0;
     const Result r = ReadFully(source_, buffer_.data(), size, got);
     if (r != kSuccess) {
-      if (!job_.skipBadSectors) return kErrorReadFault;
+      if (!job_.skipBadSectors) {
+        job_.failedSector = FirstUnreadableSector(got, size);
+        return kErrorReadFault;
+      }
       if (const Result s = RereadBySector(got, size); s != kSuccess) return s;
     }
     uint32_t written = 0;
@@ -104,6 +108,22 @@ class CopyRun {
     }
     // Reads after a failure leave the position anywhere: go on after the piece.
     return source_.Seek(static_cast<int64_t>(uint64_t(job_.firstSector) * ss + done_ + size));
+  }
+
+  // The piece at done_ failed after `good` bytes: the first of its sectors
+  // that cannot be read on its own, so the user learns where the medium fails
+  // (the sector after the good bytes when each reads on its own now).
+  int64_t FirstUnreadableSector(size_t good, size_t size) {
+    const size_t ss = job_.sectorSize;
+    const int64_t first = job_.firstSector + static_cast<int64_t>((done_ + good / ss * ss) / ss);
+    std::vector<uint8_t> sector(ss);
+    for (size_t at = good / ss * ss; at < size; at += ss) {
+      const int64_t offset = static_cast<int64_t>((uint64_t(job_.firstSector) * ss) + done_ + at);
+      size_t got = 0;
+      if (source_.Seek(offset) != kSuccess || ReadFully(source_, sector.data(), ss, got) != kSuccess)
+        return offset / static_cast<int64_t>(ss);
+    }
+    return first;
   }
 
   void NoteBadSector(int64_t sector) {

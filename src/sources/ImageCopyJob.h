@@ -41,6 +41,9 @@ struct ImageCopyJob {
   bool skipBadSectors = false;
   std::vector<BadRange> badRanges;
   int64_t sectorsCopied = 0;
+  // Without skipBadSectors: the first sector (on the source) that could not
+  // be read, where the copy stopped; -1 when no read failed.
+  int64_t failedSector = -1;
 
   // Milliseconds of a steady clock; tests replace it.
   uint64_t (*tickCount)() = nullptr;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "platform/BlockDevices.h"
+#include "platform/Paths.h"
 
 namespace kestrova {
 
@@ -52,6 +54,23 @@ std::string CheckImageDestinationPath(const std::string& sourceVolume, int64_t i
   // A destination whose volume cannot be asked passes: the copy itself reports what goes wrong.
   if (platform::QueryPathVolume(imagePath, destination) != kSuccess) return {};
   return CheckImageDestination(source, destination);
+}
+
+bool ImageWouldOverwriteSource(const std::string& imagePath, int disk, int64_t firstSector,
+                               int64_t sectorCount) {
+  // The image's own folder, or the nearest one that exists: a relative name
+  // lands in the current folder.
+  const std::string folder =
+      platform::ExistingFolderOf(std::filesystem::path(imagePath).parent_path().empty()
+                                     ? std::string(".")
+                                     : std::filesystem::path(imagePath).parent_path().string());
+  return platform::PathLiesOnDiskRange(folder, disk, firstSector, sectorCount);
+}
+
+std::string CheckImageOfDisk(const std::string& imagePath, int disk, int64_t firstSector, int64_t sectorCount,
+                             const std::string& sourceVolume, int64_t imageBytes) {
+  if (ImageWouldOverwriteSource(imagePath, disk, firstSector, sectorCount)) return kMsgImageOnSourceVolume;
+  return CheckImageDestinationPath(sourceVolume, imageBytes, imagePath);
 }
 
 }  // namespace kestrova

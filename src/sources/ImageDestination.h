@@ -36,4 +36,18 @@ int64_t ImageBytesOf(const VolumeEntry& entry);
 std::string CheckImageDestinationPath(const std::string& sourceVolume, int64_t imageBytes,
                                       const std::string& imagePath);
 
+// True when an image written to `imagePath` would lie on sectors
+// [firstSector, firstSector + sectorCount) of disk n, the medium being
+// copied (count 0: anywhere on the disk). Written there, the image would land
+// on the free sectors where the lost files are: for a whole disk that means
+// any of its partitions, not only the same volume.
+bool ImageWouldOverwriteSource(const std::string& imagePath, int disk, int64_t firstSector,
+                               int64_t sectorCount);
+
+// Every check for an image of sectors [firstSector, firstSector + count) of
+// disk n: kMsgImageOnSourceVolume when ImageWouldOverwriteSource, else what
+// CheckImageDestinationPath answers.
+std::string CheckImageOfDisk(const std::string& imagePath, int disk, int64_t firstSector, int64_t sectorCount,
+                             const std::string& sourceVolume, int64_t imageBytes);
+
 }  // namespace kestrova

@@ -19,6 +19,7 @@
 #include "TestSupport.h"
 #include "platform/BlockDevices.h"
 #include "sources/ImageCopyJob.h"
+#include "sources/ImageDestination.h"
 #include "sources/VolumeList.h"
 
 namespace kestrova {
@@ -104,8 +105,10 @@ class LoopDevice {
 // A read-only mount, unmounted when the object goes.
 class ReadOnlyMount {
  public:
-  ReadOnlyMount(const std::string& device, const std::string& folder) : folder_(folder) {
-    mounted_ = Shell("mount -o ro,noload " + device + " '" + folder + "'") == 0;
+  ReadOnlyMount(const std::string& device, const std::string& folder,
+                const std::string& options = "ro,noload")
+      : folder_(folder) {
+    mounted_ = Shell("mount -o " + options + " " + device + " '" + folder + "'") == 0;
   }
   ~ReadOnlyMount() {
     if (mounted_) Shell("umount '" + folder_ + "'");
@@ -318,7 +321,11 @@ std::vector<uint8_t> Numbered(int64_t sectors) {
 void ExpectSkipBadCopy(const std::string& cli, const std::string& source, const std::vector<uint8_t>& bytes,
                        int64_t badFirst, int64_t badCount, const std::string& folder) {
   const std::string img = folder + "/out.img";
-  EXPECT_EQ(Shell(cli + " image " + source + " " + img), 1);
+  // Without --skip-bad the copy stops and names the first unreadable sector.
+  std::string message;
+  EXPECT_EQ(Shell(cli + " image " + source + " " + img + " 2>&1", &message), 1);
+  EXPECT_NE(message.find("read error at sector " + std::to_string(badFirst) + ": "), std::string::npos)
+      << message;
   fs::remove(img);
   EXPECT_EQ(Shell(cli + " image --skip-bad " + source + " " + img), 2);
   auto want = bytes;
@@ -371,6 +378,62 @@ TEST(DiskIntegrationTest, SkipBadReadsAroundSectorsThatFailWithEio) {
   FaultyFileMount faulty(dir / "backing.img", 101, 37, dir / "mnt");
   if (!faulty.ok()) GTEST_SKIP() << "no FUSE (libfuse3 helper not built, or /dev/fuse missing)";
   ExpectSkipBadCopy(cli, faulty.path(), bytes, 101, 37, dir.path());
+}
+
+// A whole disk's image written onto one of its own volumes would land on the
+// free sectors being rescued: refused (exit 2) by the command line, through
+// the same check the desktop app makes, also for a name relative to a
+// current folder there.
+TEST(DiskIntegrationTest, AWholeDisksImageIsRefusedOnAnyOfItsVolumes) {
+  KESTROVA_REQUIRE_ROOT();
+  const std::string cli = CliPath();
+  if (cli.empty()) GTEST_SKIP() << "the kestrova program was not found (set KESTROVA_CLI)";
+  KESTROVA_REQUIRE_FIXTURE(image, "disks/mbr.img");
+  LoopDevice loop(image, 3);
+  KESTROVA_REQUIRE_LOOP(loop);
+  test::TempDir dir;
+  fs::create_directory(dir / "mnt");
+  ReadOnlyMount mount(loop.Partition(3), dir / "mnt");
+  if (!mount.ok()) GTEST_SKIP() << "the ext4 partition cannot be mounted here";
+  const std::string onDisk = dir / "mnt/disk.img";
+
+  EXPECT_TRUE(ImageWouldOverwriteSource(onDisk, loop.disk(), 0, 0));
+  EXPECT_TRUE(ImageWouldOverwriteSource(onDisk, loop.disk(), 141312, 32768));
+  EXPECT_FALSE(ImageWouldOverwriteSource(onDisk, loop.disk(), 2048, 73728));  // another partition
+  EXPECT_FALSE(ImageWouldOverwriteSource(dir / "disk.img", loop.disk(), 0, 0));
+
+  const std::string disk = "disk:" + std::to_string(loop.disk());
+  for (const std::string& line :
+       {cli + " image " + disk + " " + onDisk, cli + " image " + loop.path() + " " + onDisk,
+        "cd " + dir / "mnt" + " && " + cli + " image " + disk + " relative.img"}) {
+    SCOPED_TRACE(line);
+    std::string message;
+    EXPECT_EQ(Shell(line + " 2>&1", &message), 2);
+    EXPECT_NE(message.find("on the medium being copied"), std::string::npos) << message;
+  }
+  EXPECT_FALSE(fs::exists(dir / "mnt/relative.img"));
+}
+
+// Reading a disk without the rights to says what gives them; the code stays.
+TEST(DiskIntegrationTest, ReadingADiskWithoutRightsSaysWhatIsNeeded) {
+  KESTROVA_REQUIRE_ROOT();
+  const std::string cli = CliPath();
+  if (cli.empty()) GTEST_SKIP() << "the kestrova program was not found (set KESTROVA_CLI)";
+  KESTROVA_REQUIRE_FIXTURE(image, "disks/fat16.img");
+  LoopDevice loop(image, 0);
+  KESTROVA_REQUIRE_LOOP(loop);
+  test::TempDir home;
+  fs::permissions(home.path(), fs::perms::all);
+  // An unprivileged user outside the disk group.
+  const std::string asNobody =
+      "setpriv --reuid=65534 --regid=65534 --clear-groups env KESTROVA_HOME=" + home.path() + " " + cli;
+  std::string message;
+  EXPECT_EQ(Shell(asNobody + " probe " + loop.path() + " 2>&1", &message), 1);
+  EXPECT_EQ(message, "kestrova: " + loop.path() +
+                         ": permission denied: reading disks needs root or membership in the 'disk' group "
+                         "(code 5)");
+  EXPECT_EQ(Shell(asNobody + " probe --json " + loop.path(), &message), 1);
+  EXPECT_NE(message.find("\"code\": 5}"), std::string::npos) << message;
 }
 
 }  // namespace

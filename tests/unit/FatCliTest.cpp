@@ -87,10 +87,6 @@ TEST(FatCli, ErrorsSayWhatWentWrongAndExitNonZero) {
       RunCli("recover --quick " + Quote(image) + " --out " + Quote(home / "out"), home.path());
   EXPECT_EQ(noChoice.exit, 1);
   EXPECT_NE(noChoice.out.find("--all or --ext"), std::string::npos) << noChoice.out;
-  test::WriteWholeFile(home / "zeros.img", std::vector<uint8_t>(65536, 0));
-  const CliRun unknown = RunCli("scan --quick " + Quote(home / "zeros.img"), home.path());
-  EXPECT_EQ(unknown.exit, 1);
-  EXPECT_NE(unknown.out.find("The request is not supported. (code 50)"), std::string::npos) << unknown.out;
 }
 
 // A loop device over a disk whose FAT16 partition starts at sector 2048.

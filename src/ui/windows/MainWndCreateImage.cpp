@@ -20,23 +20,6 @@
 
 namespace kestrova::ui {
 
-namespace {
-
-// An image written onto the medium being copied would land on its free
-// sectors, where the lost files are: for a whole disk that is any of its
-// partitions, not only the same volume.
-bool ImageWouldOverwriteSource(const std::string& imagePath, const std::optional<VolumeEntry>& partition,
-                               int disk) {
-  const std::string folder = std::filesystem::path(imagePath).parent_path().string();
-  if (partition) {
-    return platform::PathLiesOnDiskRange(folder, partition->diskNumber, partition->firstSector,
-                                         partition->sectorCount);
-  }
-  return platform::PathLiesOnDiskRange(folder, disk, 0, 0);
-}
-
-}  // namespace
-
 void CMainWnd::OnCreateImage() {
   CDiskListUI* diskList = media_->DiskList();
   QTreeWidgetItem* row = diskList->currentItem();
@@ -72,9 +55,9 @@ void CMainWnd::OnCreateImage() {
   for (;;) {
     path = Dialogs().chooseImageDestination(this, suggested);
     if (path.isEmpty()) return;
-    const std::string refusal = ImageWouldOverwriteSource(path.toStdString(), partition, disk)
-                                    ? std::string(kMsgImageOnSourceVolume)
-                                    : CheckImageDestinationPath(sourceVolume, imageBytes, path.toStdString());
+    const std::string refusal = CheckImageOfDisk(
+        path.toStdString(), partition ? partition->diskNumber : disk, partition ? partition->firstSector : 0,
+        partition ? partition->sectorCount : 0, sourceVolume, imageBytes);
     if (refusal.empty()) break;
     CMessageBox::Show(CMessageBox::kInformation, this, MessageText(refusal.c_str()));
   }
