@@ -136,7 +136,8 @@ TEST(MainWnd, TypeTreeGroupsWhatWasFoundByTheCheckedFileTypes) {
             (QStringList{QStringLiteral("BIN Files (1)"), QStringLiteral("UNKNOW Files (1)")}));
   for (const char* hidden : {"NodeAudio", "NodeVideo", "NodeZip"})
     EXPECT_TRUE(tree->FindNode(hidden)->isHidden());
-  EXPECT_TRUE(test::LabelText(window, "Txt1").contains(QStringLiteral(">7<"))) << "the found count";
+  EXPECT_TRUE(test::LabelText(window, "Txt1").contains(QStringLiteral(">6<")))
+      << "the files listed: those of the chosen types";
 
   // Without "Other Files" chosen, files of unknown types are not listed.
   Control<QCheckBox>(window, "OptOtherFileItem")->setChecked(false);
@@ -164,15 +165,15 @@ TEST(MainWnd, FileListPagesSortsAndKeepsTheCheckedFiles) {
   pages->ClickNext();
   EXPECT_EQ(list->topLevelItemCount(), 50);
   EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("f1200.jpg"));
-  EXPECT_EQ(list->topLevelItem(0)->text(5), QStringLiteral("jpg"));
-  EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("    ----    "));
+  EXPECT_EQ(list->topLevelItem(0)->text(6), QStringLiteral("jpg"));
+  EXPECT_EQ(list->topLevelItem(0)->text(3), QStringLiteral("    ----    "));
 
   // Sizes sort as numbers (999 Bytes before 1000 Bytes), a second click turns the order.
-  list->header()->sectionClicked(1);
+  list->header()->sectionClicked(2);
   EXPECT_EQ(pages->CurrentPage(), 1);
-  EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("1 Bytes"));
-  list->header()->sectionClicked(1);
-  EXPECT_EQ(Column(list, 1).mid(0, 2), (QStringList{"1000 Bytes", "999 Bytes"}));
+  EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("1 Bytes"));
+  list->header()->sectionClicked(2);
+  EXPECT_EQ(Column(list, 2).mid(0, 2), (QStringList{"1000 Bytes", "999 Bytes"}));
   list->header()->sectionClicked(0);
   EXPECT_EQ(Column(list, 0).mid(0, 2), (QStringList{"f1000.jpg", "f1001.jpg"}));
 

@@ -90,8 +90,8 @@ TEST(SkinLayouts, MainWindowControlsHaveTheirKinds) {
   auto* files = root->findChild<QTreeWidget*>(QStringLiteral("FileList"));
   ASSERT_NE(files, nullptr);
   EXPECT_EQ(files->property("columns").toString(),
-            QStringLiteral("FileName|Size|ModifiedTime|CreatedTime|Path|Type"));
-  EXPECT_EQ(files->columnCount(), 6);
+            QStringLiteral("FileName|State|Size|ModifiedTime|CreatedTime|Path|Type"));
+  EXPECT_EQ(files->columnCount(), 7);
   // Every file-type option says which extensions it stands for.
   for (const char* group : {"FileTypePhoto", "FileTypeAudio", "FileTypeVideo", "FileTypeOffice",
                             "FileTypeZip", "FileTypeOther"}) {

@@ -216,11 +216,11 @@ void CMainWnd::RefreshPageTexts() {
       txt2_->setText(MessageText("MSG0602"));
       break;
     case kPageResults:
-      txt1_->setText(QStringLiteral("%1 <span style='color:#316D1E; font-weight:bold'>%2</span> %3")
-                         .arg(MessageText("MSG0801").toHtmlEscaped())
-                         .arg(session_.results.size())
-                         .arg(MessageText("MSG0802").toHtmlEscaped()));
-      txt2_->clear();
+      txt1_->setText(ResultsHeadline());
+      txt2_->setText(filesCounted_ > results_->ShownCount()
+                         ? QString::fromStdString(
+                               FillIn(MessageText("MSG0825").toStdString(), {std::to_string(filesCounted_)}))
+                         : QString());
       break;
     default: break;
   }
@@ -239,6 +239,25 @@ void CMainWnd::ShowMediaPage() {
   toolBar2Logo_->setPixmap(SkinPackage::Embedded().Pixmap(QStringLiteral("scan_files.png")));
   toolBtn_->setIcon(QIcon(SkinPackage::Embedded().Pixmap(QStringLiteral("btn_scan.png"))));
   ShowFooterFor(kPageMedia);
+  RefreshPageTexts();
+}
+
+// "Scan complete: 500 files found", or, for a scan the user stopped, that
+// the results are partial; the number stands out.
+QString CMainWnd::ResultsHeadline() const {
+  const size_t found = results_->ShownCount();
+  const char* key =
+      scanStopped_ ? (found == 1 ? "MSG0824" : "MSG0823") : (found == 1 ? "MSG0822" : "MSG0821");
+  const QString marker = QStringLiteral("\x01");
+  const QString text = QString::fromStdString(FillIn(MessageText(key).toStdString(), {"\x01"}));
+  return text.toHtmlEscaped().replace(
+      marker, QStringLiteral("<span style='color:#316D1E; font-weight:bold'>%1</span>").arg(found));
+}
+
+void CMainWnd::ShowFileTypesPage() {
+  ShowPage(kPageFileTypes);
+  tabScan_->setChecked(true);
+  ShowFooterFor(kPageFileTypes);
   RefreshPageTexts();
 }
 
@@ -277,9 +296,8 @@ void CMainWnd::OnPrev() {
   switch (CurrentPage()) {
     case kPageMedia: ShowStartLayout(); break;
     case kPageFileTypes: ShowMediaPage(); break;
-    case kPageResults:
-      if (!scanStartedFromFileTypes_) ShowMediaPage();
-      break;
+    // Back to the page the scan was started from.
+    case kPageResults: scanStartedFromFileTypes_ ? ShowFileTypesPage() : ShowMediaPage(); break;
     default: break;
   }
 }
@@ -291,9 +309,7 @@ void CMainWnd::OnNext() {
         CMessageBox::Show(CMessageBox::kInformation, this, MessageText("MSG0505"));
         return;
       }
-      ShowPage(kPageFileTypes);
-      ShowFooterFor(kPageFileTypes);
-      RefreshPageTexts();
+      ShowFileTypesPage();
       break;
     case kPageFileTypes: ShowResultsPage(); break;
     default: break;

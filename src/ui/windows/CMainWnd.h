@@ -77,7 +77,9 @@ class CMainWnd : public QWidget {
   void ShowStartLayout();
   void UpdateMaximiseButtons();
   void ShowMediaPage();
+  void ShowFileTypesPage();
   void ShowResultsPage();
+  QString ResultsHeadline() const;
   void ShowFooterFor(int page);
   void OnPrev();
   void OnNext();
@@ -130,6 +132,10 @@ class CMainWnd : public QWidget {
   MediaPage* media_ = nullptr;
   ResultsPage* results_ = nullptr;
   bool scanStartedFromFileTypes_ = false;
+  // What the last scan window said: stopped by the user, and the files its
+  // engines counted.
+  bool scanStopped_ = false;
+  uint64_t filesCounted_ = 0;
 };
 
 }  // namespace kestrova::ui

@@ -58,9 +58,20 @@ bool CScanProcessWnd::OnClick(const QString& name) {
   return true;
 }
 
+uint64_t CScanProcessWnd::FilesCounted() const {
+  std::lock_guard guard(ScanKind().lock);
+  uint64_t total = 0;
+  for (const uint64_t count : counted_) total += count;
+  return total;
+}
+
 void CScanProcessWnd::RunWorker() {
   for (SourceEntry* entry : entries_) {
     if (Kind().Cancelled()) break;
+    {
+      std::lock_guard guard(ScanKind().lock);
+      counted_.push_back(0);
+    }
     PostText(QStringLiteral("stage"), StageText(*entry, "MSG0702", "MSG0703"));
     if (!OpenEngine(*entry)) {
       EndWindow(kResultFailed);
@@ -71,6 +82,7 @@ void CScanProcessWnd::RunWorker() {
     entry->engine->SetCallbacks(&CScanProcessWnd::OnScanProgress, nullptr, this, 100);
     if (entry->engine->Scan() == STOP_BY_USER) break;
   }
+  stopped_ = Kind().Cancelled();
   QPointer<QWidget> owner = parentWidget();
   EndWindow(kResultOk, [owner] {
     if (owner) QCoreApplication::postEvent(owner, new QEvent(kScanFinishedEvent));
@@ -124,6 +136,7 @@ int32_t CScanProcessWnd::OnScanProgress(void* user, int32_t progress, int32_t we
   self->PostProgress(percent);
   self->PostText(QStringLiteral("percent"), PercentText("MSG0704", percent));
   const bool counts = totalSectors != 0;
+  if (!self->counted_.empty()) self->counted_.back() = filesFound;
   if (counts) {
     self->PostText(
         QStringLiteral("sectors"),

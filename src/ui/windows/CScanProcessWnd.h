@@ -24,6 +24,11 @@ class CScanProcessWnd : public CProgressWnd {
   using EngineMaker = std::function<std::unique_ptr<IFileRecoveryParse>(const SourceEntry& entry, bool deep)>;
   static void SetEngineMakerForTesting(EngineMaker maker);
 
+  // After the window ended: whether the user stopped the scan (what was found
+  // is partial), and how many files the engines counted while scanning.
+  bool Stopped() const { return stopped_; }
+  uint64_t FilesCounted() const;
+
  protected:
   bool OnClick(const QString& name) override;
   void RunWorker() override;
@@ -39,6 +44,10 @@ class CScanProcessWnd : public CProgressWnd {
 
   std::vector<SourceEntry*> entries_;
   bool deep_;
+  bool stopped_ = false;
+  // Per entry scanned so far: the last count its engine reported (guarded by
+  // the kind's lock).
+  std::vector<uint64_t> counted_;
 };
 
 }  // namespace kestrova::ui

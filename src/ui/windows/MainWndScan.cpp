@@ -74,6 +74,8 @@ void CMainWnd::OnScan() {
   {
     CScanProcessWnd window(this, entries, modes_->DeepScan());
     result = window.exec();
+    scanStopped_ = window.Stopped();
+    filesCounted_ = window.FilesCounted();
   }
   EndModal();  // the scan window noted each quick scan's folder in its entry
   if (result == CPopUpWnd::kResultFailed) {
@@ -93,9 +95,9 @@ void CMainWnd::ForgetResults() {
 }
 
 void CMainWnd::ShowResults() {
+  results_->ShowResults();
   tabRecover_->setEnabled(true);
   ShowResultsPage();
-  results_->ShowResults();
   UpdateSelectionSummary();
 }
 
