@@ -432,7 +432,7 @@ TEST(CRecoverProcessWnd, EveryFileGetsItsCategoryAndStatusAndFailuresAreCounted)
       {"README", "others/README", QStringLiteral("Success")},
       {"song.rm", "audio/song.rm", QStringLiteral("Success")},
       {"clip.RMVB", "video/clip.RMVB", QStringLiteral("Success")},
-      {"bad.jpg", "photo/bad.jpg", QString::fromStdString(ResultMessage(kErrorReadFault))},
+      {"bad.jpg", "photo/bad.jpg", MessageText("MSG1114")},  // plain words, not the system's
       {"throws.doc", "document/throws.doc", QStringLiteral("fake engine failure")},
   };
   int index = 0;

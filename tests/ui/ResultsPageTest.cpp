@@ -11,12 +11,14 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <algorithm>
 #include <fstream>
 
 #include "MainWndTestSupport.h"
 #include "core/Text.h"
 #include "ui/controls/CFileTreeUI.h"
 #include "ui/skin/LanguageTexts.h"
+#include "ui/windows/CRecoverProcessWnd.h"
 #include "ui/windows/CScanProcessWnd.h"
 #include "ui/windows/MainWndRoles.h"
 #include "ui/workflow/MessageFormat.h"
@@ -252,6 +254,89 @@ TEST_F(ResultsPageTest, AStoppedScanSaysTheResultsArePartial) {
   const QString stopped = MessageText("MSG0823").section(u'%', 0, 0);
   EXPECT_TRUE(headline.startsWith(stopped)) << headline.toStdString();
   EXPECT_FALSE(headline.startsWith(MessageText("MSG0821").section(u'%', 0, 0)));
+}
+
+// Checks the "txt" type and starts its recovery into `folder`.
+void StartTextRecovery(CMainWnd& window, const std::string& folder,
+                       std::unique_ptr<test::AnsweredDialogs>& dialogs) {
+  dialogs.reset();
+  dialogs = std::make_unique<test::AnsweredDialogs>(
+      UserDialogs{[folder](QWidget*, const QString&) { return QString::fromStdString(folder); }, {}, {}});
+  test::Control<CFileTreeUI>(window, "TypeTree")
+      ->FindNode(QStringLiteral("txt"))
+      ->setCheckState(0, Qt::Checked);
+  ASSERT_FALSE(window.Session().checked.empty());
+  test::Click(window, "BtnRecover");
+}
+
+// A folder that cannot be written, or lacks room for the checked files, is
+// refused before the first file is copied, with the reason.
+TEST_F(ResultsPageTest, ADestinationThatCannotTakeTheFilesIsRefusedFirst) {
+  KESTROVA_REQUIRE_ROOT_FOR("mounting a read-only and a full folder");
+  KESTROVA_REQUIRE_FIXTURE(image, "fat16-deleted.img");
+  Scan(image);
+  test::TempDir dir;
+  bool recoverOpened = false;
+  test::ModalDriver watch([&](QWidget* modal) {
+    if (qobject_cast<CRecoverProcessWnd*>(modal) != nullptr) {
+      recoverOpened = true;
+      modal->close();
+    }
+  });
+  {
+    test::Mount readOnly("tmpfs", dir / "ro", "-t tmpfs -o ro,size=1m");
+    ASSERT_TRUE(readOnly.ok());
+    StartTextRecovery(window_, dir / "ro", dialogs_);
+    EXPECT_TRUE(boxes_.Saw(MessageText("MSG1117")));
+  }
+  {
+    test::Mount full("tmpfs", dir / "full", "-t tmpfs -o size=64k");
+    ASSERT_TRUE(full.ok());
+    test::Shell("dd if=/dev/zero of='" + (dir / "full") + "/filler' bs=4k");
+    StartTextRecovery(window_, dir / "full", dialogs_);
+    EXPECT_TRUE(
+        std::any_of(boxes_.shown.begin(), boxes_.shown.end(), [](const test::AnsweredBoxes::Box& box) {
+          return box.text.startsWith(MessageText("MSG1118").section(u'%', 0, 0));
+        }));
+  }
+  EXPECT_FALSE(recoverOpened);
+  EXPECT_TRUE(window_.Session().outputFolder.empty()) << "nothing was started";
+}
+
+// Files that could not be written are counted and shown as failures with a
+// plain reason, not as a finished, green run.
+TEST_F(ResultsPageTest, AFailedRecoveryIsShownAsAFailure) {
+  KESTROVA_REQUIRE_FIXTURE(image, "fat16-deleted.img");
+  Scan(image);
+  test::TempDir output;
+  std::ofstream(output / "document") << "a file where the category folder would go";
+  QString percent, summary;
+  QStringList statuses;
+  bool failureShown = false;
+  int ticks = 0;
+  test::ModalDriver finish([&](QWidget* modal) {
+    auto* recover = qobject_cast<CRecoverProcessWnd*>(modal);
+    if (recover == nullptr || !test::Shown(modal, "FinishBtn")) return;
+    if (!recover->ShowsFailure() && ++ticks < 500) return;
+    failureShown = recover->ShowsFailure();
+    percent = modal->findChild<QLabel*>(QStringLiteral("percent"))->text();
+    summary = modal->findChild<QLabel*>(QStringLiteral("current"))->text();
+    auto* list = modal->findChild<QTreeWidget*>(QStringLiteral("DetailList"));
+    for (int i = 0; i < list->topLevelItemCount(); ++i) statuses << list->topLevelItem(i)->text(1);
+    test::ClickIn(modal, "FinishBtn");
+  });
+  StartTextRecovery(window_, output.path(), dialogs_);
+  const size_t checked = window_.Session().checked.size();
+  ASSERT_EQ(static_cast<size_t>(statuses.size()), checked);
+  EXPECT_TRUE(failureShown);
+  EXPECT_EQ(percent, MessageText("MSG1106"));
+  EXPECT_TRUE(summary.startsWith(QString::fromStdString(
+      FillIn(MessageText("MSG1105").toStdString(), {std::to_string(checked), std::to_string(checked), ""}))))
+      << summary.toStdString();
+  for (const QString& status : statuses) {
+    EXPECT_NE(status, QStringLiteral("Success"));
+    EXPECT_FALSE(status.contains(QStringLiteral("system cannot"))) << "plain words, not the system's";
+  }
 }
 
 }  // namespace

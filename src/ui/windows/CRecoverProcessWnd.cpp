@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QUrl>
 #include <exception>
@@ -12,7 +13,9 @@
 #include "core/RecoverDestination.h"
 #include "engines/RecoveredFile.h"
 #include "ui/skin/LanguageTexts.h"
+#include "ui/skin/SkinPackage.h"
 #include "ui/windows/StageText.h"
+#include "ui/workflow/FailureText.h"
 #include "ui/workflow/MessageFormat.h"
 
 namespace kestrova::ui {
@@ -27,7 +30,7 @@ WorkerKindState& RecoverKind() {
 const QString kDetailList = QStringLiteral("DetailList");
 
 QString StatusText(Result code) {
-  return code == kSuccess ? QStringLiteral("Success") : QString::fromStdString(ResultMessage(code));
+  return code == kSuccess ? QStringLiteral("Success") : PlainFailureText(code);
 }
 
 }  // namespace
@@ -102,9 +105,47 @@ void CRecoverProcessWnd::RunWorker() {
       return;
     }
   }
+  PostOutcome();
   PostVisible(QStringLiteral("FinishBtn"), true);
   PostVisible(QStringLiteral("CancelBtn"), false);
   Kind().finished = true;
+}
+
+// A run with failures must not look like success: the window says how many
+// files failed and why the first one did, and its icon and bar turn to
+// warning colours.
+void CRecoverProcessWnd::PostOutcome() {
+  int failed = 0, total = 0;
+  QString reason;
+  {
+    std::lock_guard guard(Kind().lock);
+    failed = failed_;
+    total = total_;
+    reason = firstFailure_;
+  }
+  const QString title = MessageText(failed > 0 ? "MSG1106" : "MSG1107");
+  const QString summary =
+      failed > 0
+          ? QString::fromStdString(
+                FillIn(MessageText("MSG1105").toStdString(),
+                       {std::to_string(failed), std::to_string(total), reason.toStdString()}))
+          : QString::fromStdString(FillIn(MessageText("MSG1104").toStdString(), {std::to_string(total)}));
+  PostText(QStringLiteral("percent"), title);
+  PostText(QStringLiteral("current"), summary);
+  if (failed == 0) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        failedShown_ = true;
+        if (auto* icon = findChild<QLabel*>(QStringLiteral("windowIcon")))
+          icon->setPixmap(SkinPackage::Embedded().Pixmap(QStringLiteral("MessageBox/warning.png")));
+        if (auto* bar = findChild<QProgressBar*>(QStringLiteral("progress"))) {
+          bar->setProperty("failed", true);
+          bar->style()->unpolish(bar);
+          bar->style()->polish(bar);
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 Result CRecoverProcessWnd::RecoverOne(const FoundItemRecord& record, int32_t rootSeparators) {
@@ -140,6 +181,7 @@ Result CRecoverProcessWnd::RecoverOne(const FoundItemRecord& record, int32_t roo
 void CRecoverProcessWnd::CompleteFile(const std::string& path, const QString& status, bool failed) {
   lastCompleted_ = path;
   PostRow(kDetailList, {QString::fromStdString(path), status});
+  if (failed && failed_ == 0) firstFailure_ = status;
   if (failed) ++failed_;
   ++done_;
 }

@@ -54,7 +54,7 @@ bool CScanProcessWnd::OnClick(const QString& name) {
   if (name != QLatin1String("closebtn") && name != QLatin1String("cancelbtn")) return false;
   // On OK the engine stops at its next report and the worker ends the
   // window as after a finished scan, so what was found is still collected.
-  ConfirmCancel("MSG0709");
+  ConfirmCancel("MSG0709", {MessageText("MSG0828"), MessageText("MSG0829")});
   return true;
 }
 
@@ -115,7 +115,8 @@ void CScanProcessWnd::PrepareScanFolder(SourceEntry& entry) {
     return;
   }
   if (!deep->ResumeFlag()) return;
-  const int answer = AskFromWorker(CMessageBox::kQuestion, MessageText("MSG1206"));
+  const int answer = AskFromWorker(CMessageBox::kQuestion, MessageText("MSG1206"),
+                                   {MessageText("MSG0830"), MessageText("MSG0831")});
   // A window that goes away while asking is no answer: the saved scan stays.
   if (answer == kResultOk || Kind().Cancelled()) return;
   index.DeleteScan(deep->ResumeRecord().scanFolder);

@@ -126,7 +126,7 @@ void CMainWnd::RunSearchStep() {
 
 void CMainWnd::OnRecover() {
   if (session_.checked.empty()) return;
-  if (!ChooseRecoverFolder(this, session_)) return;
+  if (!ChooseRecoverFolder(this, session_, session_.CheckedBytes())) return;
   BeginModal();
   {
     CRecoverProcessWnd window(this, session_);
