@@ -115,7 +115,9 @@ TEST(SkinLayouts, MainWindowShellFindsItsControls) {
   CMainWnd window;
   EXPECT_TRUE(window.Problems().isEmpty()) << window.Problems().join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Kestrova"));
-  EXPECT_EQ(window.size(), QSize(800, 500));
+  // Every column of the results fits on a 1366 x 768 screen.
+  EXPECT_EQ(window.size(), QSize(1280, 720));
+  EXPECT_EQ(window.minimumSize(), QSize(800, 500));
   EXPECT_EQ(window.CurrentPage(), 0);
 }
 

@@ -50,7 +50,7 @@ CMainWnd::CMainWnd() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), c
   if (form_ == nullptr) form_ = new QWidget(this);
   fill->addWidget(form_);
   resize(kWidth, kHeight);
-  setMinimumSize(kWidth, kHeight);
+  setMinimumSize(kMinWidth, kMinHeight);
   BindControls();
   modes_ = new ModeBar(this);
   media_ = new MediaPage(this, session_);

@@ -29,8 +29,12 @@ class ResultsPage;
 class CMainWnd : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kWidth = 800;
-  static constexpr int kHeight = 500;
+  // The first size shows every column of the results on a 1366 x 768
+  // screen; the window may be made as small as the minimum.
+  static constexpr int kWidth = 1280;
+  static constexpr int kHeight = 720;
+  static constexpr int kMinWidth = 800;
+  static constexpr int kMinHeight = 500;
   static constexpr int kPageCategories = 0;
   static constexpr int kPageMedia = 1;
   static constexpr int kPageFileTypes = 2;

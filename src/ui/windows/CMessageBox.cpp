@@ -52,6 +52,10 @@ CMessageBox::CMessageBox(int kind, QWidget* owner, const QString& text, const Bu
   if (cancel != nullptr && !buttons.cancel.isEmpty()) cancel->setText(buttons.cancel);
   auto* icon = Controls().Need<QLabel>(QStringLiteral("icon"));
   if (buttons.okIsDangerous && cancel != nullptr) {
+    // The safe answer looks like the main one and is what Enter chooses.
+    const QVariant okRole = ok->property("role");
+    ok->setProperty("role", cancel->property("role"));
+    cancel->setProperty("role", okRole);
     ok->setAutoDefault(false);
     cancel->setDefault(true);
     cancel->setFocus();

@@ -78,6 +78,8 @@ void CRecoverProcessWnd::ToggleDetails() {
   const bool show = list != nullptr && list->isHidden();
   if (list != nullptr) list->setVisible(show);
   setFixedSize(show ? layoutSize_ + QSize(150, 300) : layoutSize_);
+  // The path takes most of the row; the status keeps room for a reason.
+  if (show) list->setColumnWidth(0, (layoutSize_.width() + 150) * 11 / 20);
 }
 
 void CRecoverProcessWnd::RunWorker() {
