@@ -3,6 +3,8 @@
 // ones, header clicks sort in natural order, the filter and the folder view
 // narrow the list, Back returns where the scan began, and the headline says
 // how the scan ended.
+#include <sys/stat.h>
+
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -337,6 +339,36 @@ TEST_F(ResultsPageTest, AFailedRecoveryIsShownAsAFailure) {
     EXPECT_NE(status, QStringLiteral("Success"));
     EXPECT_FALSE(status.contains(QStringLiteral("system cannot"))) << "plain words, not the system's";
   }
+}
+
+// With "keep folder structure" the medium's folders come back under the
+// chosen folder, and every file has the modification time of its record.
+TEST_F(ResultsPageTest, KeepFolderStructureAndModificationTimes) {
+  KESTROVA_REQUIRE_FIXTURE(image, "fat16-deleted.img");
+  Scan(image);
+  test::TempDir output;
+  test::Click(window_, "ChkKeepFolders");
+  ASSERT_TRUE(window_.Session().keepFolders);
+  test::ModalDriver finish([](QWidget* modal) {
+    if (qobject_cast<CRecoverProcessWnd*>(modal) != nullptr && test::Shown(modal, "FinishBtn"))
+      test::ClickIn(modal, "FinishBtn");
+  });
+  StartTextRecovery(window_, output.path(), dialogs_);
+  ASSERT_GE(window_.Session().checked.size(), 3u);
+  int inFolders = 0;
+  for (const auto& [key, record] : window_.Session().checked) {
+    std::string folders;
+    ASSERT_EQ(window_.Session().EngineOf(record)->GetFolderPath(&record, folders), kSuccess);
+    const fs::path file = fs::path(output.path()) / folders / std::string(record.Name());
+    ASSERT_TRUE(fs::is_regular_file(file)) << file;
+    inFolders += folders.empty() ? 0 : 1;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    const uint64_t expected = (record.writeTime - 116444736000000000ull) / 10000000ull;
+    EXPECT_EQ(static_cast<uint64_t>(st.st_mtim.tv_sec), expected) << file;
+  }
+  EXPECT_GT(inFolders, 0) << "some text files lay in folders";
+  EXPECT_FALSE(fs::exists(fs::path(output.path()) / "document")) << "no category folders";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLabel>
@@ -101,6 +102,7 @@ void CMainWnd::BindControls() {
   toolBtn_ = controls_.Need<QPushButton>(QStringLiteral("ToolBtn"));
   btnScan_ = controls_.Need<QPushButton>(QStringLiteral("BtnScan"));
   btnRecover_ = controls_.Need<QPushButton>(QStringLiteral("BtnRecover"));
+  chkKeepFolders_ = controls_.Need<QCheckBox>(QStringLiteral("ChkKeepFolders"));
   connect(minBtn, &QAbstractButton::clicked, this, &QWidget::showMinimized);
   connect(maxBtn_, &QAbstractButton::clicked, this, &QWidget::showMaximized);
   connect(restoreBtn_, &QAbstractButton::clicked, this, &QWidget::showNormal);
@@ -125,6 +127,8 @@ void CMainWnd::ConnectWorkflow() {
   connect(toolBtn_, &QAbstractButton::clicked, this, &CMainWnd::OnScan);
   connect(btnRecover_, &QAbstractButton::clicked, this, &CMainWnd::OnRecover);
   btnRecover_->hide();
+  chkKeepFolders_->hide();
+  connect(chkKeepFolders_, &QCheckBox::toggled, this, [this](bool keep) { session_.keepFolders = keep; });
   btnRecover_->setEnabled(false);
   tabRecover_->setEnabled(false);
 }
@@ -279,6 +283,7 @@ void CMainWnd::ShowFooterFor(int page) {
   toolBtn_->setVisible(!results);
   btnScan_->setVisible(!results);
   btnRecover_->setVisible(results);
+  chkKeepFolders_->setVisible(results);
   selectedFileInfo_->setVisible(results);
 }
 

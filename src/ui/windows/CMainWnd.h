@@ -13,6 +13,7 @@
 #include "ui/skin/ControlMap.h"
 #include "ui/workflow/RecoverySession.h"
 
+class QCheckBox;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -130,6 +131,7 @@ class CMainWnd : public QWidget {
   QPushButton* toolBtn_ = nullptr;
   QPushButton* btnScan_ = nullptr;
   QPushButton* btnRecover_ = nullptr;
+  QCheckBox* chkKeepFolders_ = nullptr;
 
   RecoverySession session_;
   ModeBar* modes_ = nullptr;

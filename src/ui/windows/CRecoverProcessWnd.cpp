@@ -10,8 +10,10 @@
 #include <exception>
 #include <vector>
 
+#include "core/RecordState.h"
 #include "core/RecoverDestination.h"
 #include "engines/RecoveredFile.h"
+#include "platform/FileTimes.h"
 #include "ui/skin/LanguageTexts.h"
 #include "ui/skin/SkinPackage.h"
 #include "ui/windows/StageText.h"
@@ -150,10 +152,31 @@ void CRecoverProcessWnd::PostOutcome() {
       Qt::QueuedConnection);
 }
 
+// The file's place under the output folder: its category folder, or with
+// "keep folder structure" the folders it had on the medium (each name made
+// safe, so none leads outside the output folder). Files without a folder
+// (found by their content) keep going into their category folder.
+std::string CRecoverProcessWnd::DestinationOf(const FoundItemRecord& record,
+                                              IFileRecoveryParse* engine) const {
+  std::string folders;
+  if (!session_.keepFolders || engine == nullptr || StateOf(record).origin == RecordOrigin::kCarved ||
+      engine->GetFolderPath(&record, folders) != kSuccess) {
+    return BuildRecoverDestination(session_.outputFolder, record.Name());
+  }
+  std::string path = session_.outputFolder;
+  size_t start = 0;
+  while (start < folders.size()) {
+    size_t end = folders.find('/', start);
+    if (end == std::string::npos) end = folders.size();
+    if (end > start) path = JoinSafe(path, std::string_view(folders).substr(start, end - start));
+    start = end + 1;
+  }
+  return JoinSafe(path, record.Name());
+}
+
 Result CRecoverProcessWnd::RecoverOne(const FoundItemRecord& record, int32_t rootSeparators) {
-  const std::string destination =
-      UniqueDestination(BuildRecoverDestination(session_.outputFolder, record.Name()));
   IFileRecoveryParse* engine = session_.EngineOf(record);
+  const std::string destination = UniqueDestination(DestinationOf(record, engine));
   {
     std::lock_guard guard(Kind().lock);
     lastCompleted_.clear();
@@ -170,6 +193,9 @@ Result CRecoverProcessWnd::RecoverOne(const FoundItemRecord& record, int32_t roo
     }
   }
   if (result == STOP_BY_USER) return result;
+  // The times the medium recorded, so the file sorts and reads as it did.
+  if (result == kSuccess && record.isFolder == 0)
+    platform::SetFileTimes(destination, record.writeTime, record.accessTime);
   std::lock_guard guard(Kind().lock);
   // Engines report each finished file; one that did not (it failed before
   // it began, or threw) is counted here so every file gets its row.

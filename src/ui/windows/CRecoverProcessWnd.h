@@ -27,6 +27,7 @@ class CRecoverProcessWnd : public CProgressWnd {
  private:
   static int32_t OnCopyProgress(void* user, int32_t percent, int32_t weightPercent, int32_t result,
                                 const char* destinationPath);
+  std::string DestinationOf(const FoundItemRecord& record, IFileRecoveryParse* engine) const;
   // The engine's result for one file (STOP_BY_USER ends the batch).
   Result RecoverOne(const FoundItemRecord& record, int32_t rootSeparators);
   // One finished file: its row and the counters. Called under the kind's lock.
