@@ -3,6 +3,7 @@
 // scan the image. Needs root for loop devices and mounts.
 #include <QTimer>
 #include <deque>
+#include <fstream>
 
 #include "MainWndTestSupport.h"
 #include "core/Format.h"
@@ -137,10 +138,16 @@ TEST(MainWndImage, WithoutASelectedRowNothingIsCopied) {
   test::AnsweredDialogs dialogs(answers.Dialogs());
   CMainWnd window;
   window.DiskList()->clearSelection();
+  // The button waits for a disk or a partition instead of explaining afterwards.
+  EXPECT_FALSE(test::Control<QAbstractButton>(window, "BtnCreateImage")->isEnabled());
   test::Click(window, "BtnCreateImage");
   EXPECT_TRUE(answers.suggestions.isEmpty());
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, MessageText("MSG0216"));
+  EXPECT_TRUE(boxes.shown.empty());
+  test::TempDir dir;
+  std::ofstream(dir / "card.img") << "not a disk";
+  ASSERT_TRUE(window.SelectEntryRow(window.AddImageEntry(dir / "card.img")));
+  EXPECT_FALSE(test::Control<QAbstractButton>(window, "BtnCreateImage")->isEnabled())
+      << "an image is no disk";
 }
 
 }  // namespace

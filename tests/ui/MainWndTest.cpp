@@ -313,9 +313,17 @@ TEST(MainWnd, DiskListShowsLoopDisksWithTheirPartitions) {
   for (int i = 0; i < row->childCount(); ++i) types << row->child(i)->text(1);
   EXPECT_TRUE(types.contains("FAT32")) << types.join(',').toStdString();
   EXPECT_TRUE(types.contains("NTFS")) << types.join(',').toStdString();
-  window.DiskList()->setCurrentItem(row->child(types.indexOf("FAT32")));
+  QTreeWidgetItem* fat = row->child(types.indexOf("FAT32"));
+  window.DiskList()->setCurrentItem(fat);
+  // Device and label, as Linux names them.
+  EXPECT_TRUE(fat->text(0).startsWith(QString::fromStdString(loop.path() + "p")))
+      << fat->text(0).toStdString();
+  EXPECT_TRUE(fat->text(0).endsWith(QStringLiteral(" KFAT32"))) << fat->text(0).toStdString();
+  EXPECT_TRUE(test::LabelText(window, "Label1").startsWith(MessageText("MSG0203") + " /dev/loop"));
   EXPECT_TRUE(test::LabelText(window, "Label2").endsWith(QStringLiteral("KFAT32")));
   EXPECT_EQ(test::LabelText(window, "Label3"), MessageText("MSG0205") + " FAT32");
+  // Not mounted: how much is used is not known.
+  EXPECT_EQ(test::LabelText(window, "Label6"), MessageText("MSG0208") + " " + MessageText("MSG0222"));
 }
 
 // Recovering onto the medium that was scanned could overwrite what is being

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "core/Format.h"
+#include "engines/EngineFactory.h"
 #include "platform/BlockDevices.h"
 #include "platform/DeviceMonitor.h"
 #include "sources/VolumeList.h"
@@ -46,6 +47,19 @@ bool SameRegion(const VolumeEntry& a, const VolumeEntry& b) {
   return sameDevice && a.firstSector == b.firstSector && a.sectorCount == b.sectorCount;
 }
 
+std::string DeviceOf(const VolumeEntry& v) {
+  return v.volumePath.empty() ? platform::DiskPath(v.diskNumber) : v.volumePath;
+}
+
+// "FAT", "NTFS", ... as the engines recognise the image's start; empty when
+// they recognise nothing.
+QString FileSystemOfImage(const std::string& path) {
+  BootArea area;
+  if (ReadImageBootArea(path, area) != kSuccess || area.fileSystem == FileSystemClass::Unrecognised)
+    return {};
+  return QString::fromLatin1(FileSystemClassName(area.fileSystem));
+}
+
 }  // namespace
 
 MediaPage::MediaPage(QWidget* root, RecoverySession& session)
@@ -56,6 +70,8 @@ MediaPage::MediaPage(QWidget* root, RecoverySession& session)
   for (int n = 1; n <= 10; ++n) labels_.push_back(controls_.Need<QLabel>(QStringLiteral("Label%1").arg(n)));
   btnLoadImage_ = controls_.Need<QPushButton>(QStringLiteral("BtnLoadImage"));
   btnCreateImage_ = controls_.Need<QPushButton>(QStringLiteral("BtnCreateImage"));
+  btnRefresh_ = controls_.Need<QPushButton>(QStringLiteral("BtnRefresh"));
+  connect(btnRefresh_, &QAbstractButton::clicked, this, [this] { BuildDiskList(); });
   diskList_->setColumnWidth(0, 240);
   connect(btnLoadImage_, &QAbstractButton::clicked, this, &MediaPage::OnLoadImage);
   connect(btnCreateImage_, &QAbstractButton::clicked, this, &MediaPage::CreateImageRequested);
@@ -68,6 +84,7 @@ void MediaPage::OnLanguageChanged() {
   lblMediaList_->setText(MessageText("MSG0503"));
   btnLoadImage_->setText(MessageText("MSG0212"));
   btnCreateImage_->setText(MessageText("MSG0213"));
+  btnRefresh_->setText(MessageText("MSG0224"));
   RecaptionDiskRows();
   OnDiskRowSelected();  // rebuilds the labels in the new language
 }
@@ -157,7 +174,8 @@ void MediaPage::BuildDiskList(bool afterArrival) {
         arrivedRemovable = v.diskNumber;
       }
     }
-    const QString name = QStringLiteral("%1:\\ %2").arg(v.letter).arg(Text(v.label));
+    // The device and the label a user knows it by: "/dev/sdb1 AUDITFAT".
+    const QString name = QStringLiteral("%1 %2").arg(Text(DeviceOf(v)), Text(v.label)).trimmed();
     auto* row = diskList_->AddRow(diskNode, skin.Pixmap(removable ? "drive_usb.png" : "drive.png"),
                                   {name, Text(v.fileSystem), Text(FormatSize(v.totalBytes))});
     row->setData(0, kEntryRole, QVariant::fromValue(reinterpret_cast<quintptr>(entry.get())));
@@ -200,8 +218,9 @@ void MediaPage::AddImageRow(SourceEntry* entry) {
     parent = row->GetNode();
   }
   const QString name = QString::fromStdString(std::filesystem::path(entry->imagePath).filename().string());
-  auto* row = diskList_->AddRow(parent, skin.Pixmap("image_file.png"),
-                                {name, QString(), Text(FormatSize(entry->imageBytes))});
+  auto* row =
+      diskList_->AddRow(parent, skin.Pixmap("image_file.png"),
+                        {name, FileSystemOfImage(entry->imagePath), Text(FormatSize(entry->imageBytes))});
   row->setData(0, kEntryRole, QVariant::fromValue(reinterpret_cast<quintptr>(entry)));
   row->setData(0, kDiskRole, -1);
   row->setToolTip(0, Text(entry->imagePath));
@@ -304,14 +323,15 @@ void MediaPage::FillEntryLabels(const SourceEntry& entry) {
     return;
   }
   const VolumeEntry& v = entry.volume;
-  SetLabel(1, KeyAndValue("MSG0203", QString::number(v.letter)));
+  SetLabel(1, KeyAndValue("MSG0203", Text(DeviceOf(v))));
   SetLabel(2, KeyAndValue("MSG0204", Text(v.label)));
   SetLabel(3, KeyAndValue("MSG0205", Text(v.fileSystem)));
   SetLabel(4, KeyAndValue("MSG0206", Text(FormatSize(v.totalBytes))));
-  SetLabel(5, KeyAndValue("MSG0207", Text(FormatSize(v.usedBytes))));
-  SetLabel(6, KeyAndValue("MSG0208", Text(FormatSize(v.freeBytes))));
-  const std::string device = v.volumePath.empty() ? platform::DiskPath(v.diskNumber) : v.volumePath;
-  SetLabel(7, Text(device));
+  // Only a mounted file system tells how much of it is used: an unmounted
+  // one would show everything used and nothing free.
+  const bool usageKnown = !v.mountPoint.empty();
+  SetLabel(5, KeyAndValue("MSG0207", usageKnown ? Text(FormatSize(v.usedBytes)) : MessageText("MSG0222")));
+  SetLabel(6, KeyAndValue("MSG0208", usageKnown ? Text(FormatSize(v.freeBytes)) : MessageText("MSG0222")));
 }
 
 void MediaPage::RecaptionDiskRows() {
@@ -324,9 +344,16 @@ void MediaPage::RecaptionDiskRows() {
 
 void MediaPage::OnDiskRowSelected() {
   QTreeWidgetItem* row = diskList_->currentItem();
+  // Only a partition or a disk can be copied into an image.
+  btnCreateImage_->setEnabled(
+      row != nullptr && !diskList_->selectedItems().isEmpty() &&
+      (EntryOfRow(row) != nullptr ? !EntryOfRow(row)->IsImage() : row->data(0, kDiskRole).toInt() >= 0));
   if (row == nullptr || diskList_->selectedItems().isEmpty()) {
     ClearEntryLabels();
-    SetLabel(1, MessageText("MSG0211"));
+    const bool noDisks = std::none_of(session_.entries.begin(), session_.entries.end(),
+                                      [](const auto& entry) { return !entry->IsImage(); });
+    // An empty list most often means the disks may not be read.
+    SetLabel(1, MessageText(noDisks ? "MSG0223" : "MSG0211"));
     return;
   }
   if (const SourceEntry* entry = EntryOfRow(row)) {

@@ -93,6 +93,7 @@ class MediaPage : public QObject {
   std::vector<QLabel*> labels_;  // Label1 .. Label10, the details of the selected row
   QAbstractButton* btnLoadImage_ = nullptr;
   QAbstractButton* btnCreateImage_ = nullptr;
+  QAbstractButton* btnRefresh_ = nullptr;
 
   int builds_ = 0;
   int busy_ = 0;
