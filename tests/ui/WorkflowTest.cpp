@@ -8,6 +8,7 @@
 #include "core/FileTime.h"
 #include "core/Text.h"
 #include "ui/workflow/FileListOrder.h"
+#include "ui/workflow/ImageName.h"
 #include "ui/workflow/ListFilter.h"
 #include "ui/workflow/MessageFormat.h"
 #include "ui/workflow/ResultTypes.h"
@@ -162,6 +163,14 @@ TEST(Workflow, FilterTextsAreReadOrRefused) {
   EXPECT_FALSE(filter.Matches(Record("my note.txt", 100, *to + 1)));
   EXPECT_FALSE(filter.Matches(Record("my note.txt", 100, 0))) << "no time: not in the range";
   EXPECT_FALSE(filter.Matches(Record("notes", 0, noon, 0, true))) << "a size range lists files only";
+}
+
+TEST(Workflow, SuggestedImageNamesSayWhatWasCopied) {
+  EXPECT_EQ(SuggestedImageName("/dev/sdb1", "FAT32", 100LL << 20, "2026-12-13"),
+            "sdb1-FAT32-100MB-2026-12-13.img");
+  EXPECT_EQ(SuggestedImageName("/dev/sdb", "", 31914983424LL, "2026-12-13"), "sdb-30GB-2026-12-13.img");
+  EXPECT_EQ(SuggestedImageName("/dev/loop0p1", "../x", 4096, "2026-12-13").find('/'), std::string::npos)
+      << "a file system name from the medium never adds a folder";
 }
 
 TEST(Workflow, PagesCoverTheListWithoutGapsOrOverlap) {

@@ -1,6 +1,7 @@
 // Copying the selected partition or disk into an image file: the
 // destination is checked before the copy starts, and afterwards the user may
 // scan the image instead of the medium.
+#include <QDate>
 #include <QThread>
 #include <filesystem>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "ui/windows/MainWndRoles.h"
 #include "ui/windows/MediaPage.h"
 #include "ui/windows/UserDialogs.h"
+#include "ui/workflow/ImageName.h"
 
 namespace kestrova::ui {
 
@@ -33,6 +35,8 @@ bool ImageWouldOverwriteSource(const std::string& imagePath, const std::optional
   }
   return platform::PathLiesOnDiskRange(folder, disk, 0, 0);
 }
+
+std::string Today() { return QDate::currentDate().toString(Qt::ISODate).toStdString(); }
 
 }  // namespace
 
@@ -52,14 +56,14 @@ void CMainWnd::OnCreateImage() {
   if (entry != nullptr) {
     partition = entry->volume;
     imageBytes = ImageBytesOf(entry->volume);
-    suggested = QStringLiteral("%1 (%2, %3)")
-                    .arg(entry->volume.letter)
-                    .arg(QString::fromStdString(entry->volume.fileSystem),
-                         QString::fromStdString(FormatSize(imageBytes)));
+    const std::string device = entry->volume.volumePath.empty() ? platform::DiskPath(entry->volume.diskNumber)
+                                                                : entry->volume.volumePath;
+    suggested =
+        QString::fromStdString(SuggestedImageName(device, entry->volume.fileSystem, imageBytes, Today()));
   } else {
     uint64_t bytes = 0;
     if (platform::GetDiskLength(disk, bytes) == 0) imageBytes = static_cast<int64_t>(bytes);
-    suggested = QStringLiteral("Physical Disk %1").arg(disk + 1);
+    suggested = QString::fromStdString(SuggestedImageName(platform::DiskPath(disk), {}, imageBytes, Today()));
   }
   const std::string sourceVolume = partition ? partition->volumePath : std::string();
   QString path;
@@ -86,6 +90,7 @@ void CMainWnd::OnCreateImage() {
   if (CMessageBox::Show(CMessageBox::kQuestion, this, MessageText("MSG0214")) != CPopUpWnd::kResultOk) return;
   media_->SelectEntryRow(media_->AddImageEntry(path.toStdString()));
   ShowMediaPage();
+  OnScan();  // the answer was yes: scan the image now
 }
 
 }  // namespace kestrova::ui
