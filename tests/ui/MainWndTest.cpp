@@ -256,10 +256,16 @@ TEST(MainWnd, AssistItemsAreOfferedWhenTheLanguageNamesTheirPages) {
     return window.AssistMenu()->findChild<QAction*>(QString::fromLatin1(name));
   };
   ASSERT_NE(item("item_help"), nullptr);
-  EXPECT_TRUE(item("item_help")->isEnabled());
-  for (const char* name : {"item_faq", "item_about", "item_support"})
-    EXPECT_FALSE(item(name)->isEnabled()) << name;
-  EXPECT_TRUE(item("item_exit")->isEnabled());
+  EXPECT_TRUE(item("item_help")->isVisible());
+  for (const char* name : {"item_faq", "item_support"}) EXPECT_FALSE(item(name)->isVisible()) << name;
+  EXPECT_TRUE(item("item_exit")->isVisible());
+  // Without a page, About names the version in a box.
+  ASSERT_TRUE(item("item_about")->isVisible());
+  test::AnsweredBoxes boxes;
+  item("item_about")->trigger();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral(KESTROVA_VERSION_FOR_TESTS)))
+      << boxes.shown[0].text.toStdString();
 }
 
 // Reads the file system as an ordinary user would while it lives; root

@@ -31,9 +31,11 @@ namespace kestrova::ui {
 namespace {
 
 // The vendor's pages differ per deployment and language: the language file's
-// section "WebPages" names them by menu item. An item without a page is
-// offered disabled.
+// section "WebPages" names them by menu item. An item without a page is not
+// offered, except About, which then shows the version in a box.
 constexpr const char* kWebPageItems[] = {"item_help", "item_faq", "item_about", "item_support"};
+
+bool IsAbout(const char* item) { return QLatin1String(item) == QLatin1String("item_about"); }
 
 QString WebPageOf(const char* item) {
   return QString::fromStdString(UiLanguage().Text(UiLanguage().Section("WebPages"), item));
@@ -150,7 +152,17 @@ void CMainWnd::BuildAssistMenu() {
   }
   for (const char* name : kWebPageItems) {
     if (QAction* item = assistMenu_->findChild<QAction*>(QString::fromLatin1(name))) {
-      connect(item, &QAction::triggered, this, [name] { QDesktopServices::openUrl(QUrl(WebPageOf(name))); });
+      connect(item, &QAction::triggered, this, [this, name] {
+        if (const QString page = WebPageOf(name); !page.isEmpty()) {
+          QDesktopServices::openUrl(QUrl(page));
+        } else if (IsAbout(name)) {
+          // The version shows even where a language lacks the sentence for it.
+          QString version =
+              QString::fromStdString(FillIn(MessageText("MSG1210").toStdString(), {KESTROVA_VERSION}));
+          if (!version.contains(QStringLiteral(KESTROVA_VERSION))) version = QStringLiteral(KESTROVA_VERSION);
+          CMessageBox::Show(CMessageBox::kInformation, this, MessageText("MSG1209") + u'\n' + version);
+        }
+      });
     }
   }
   if (QAction* exit = assistMenu_->findChild<QAction*>(QStringLiteral("item_exit"))) {
@@ -200,7 +212,7 @@ void CMainWnd::OnLanguageChanged() {
   FillLanguageMenu();
   for (const char* name : kWebPageItems) {
     if (QAction* item = assistMenu_->findChild<QAction*>(QString::fromLatin1(name))) {
-      item->setEnabled(!WebPageOf(name).isEmpty());
+      item->setVisible(IsAbout(name) || !WebPageOf(name).isEmpty());
     }
   }
   results_->OnLanguageChanged();
