@@ -3,6 +3,7 @@
 // thread, shows the engines' progress, and on its end posts the scan-finished
 // event to its owner so the search step collects what was found (also after
 // a cancel). Ends with 1, or 3 when no engine could be made for a medium.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -48,6 +49,10 @@ class CScanProcessWnd : public CProgressWnd {
   // Per entry scanned so far: the last count its engine reported (guarded by
   // the kind's lock).
   std::vector<uint64_t> counted_;
+  // For the speed and the elapsed time: when the run and the current
+  // medium's scan began, and that medium's size (0 when unknown).
+  std::chrono::steady_clock::time_point runStart_, entryStart_;
+  int64_t entryBytes_ = 0;
 };
 
 }  // namespace kestrova::ui
