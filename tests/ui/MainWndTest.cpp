@@ -133,7 +133,7 @@ TEST(MainWnd, TypeTreeGroupsWhatWasFoundByTheCheckedFileTypes) {
   EXPECT_EQ(ChildTexts(tree->FindNode("NodeOffice")), QStringList{QStringLiteral("PDF Document (1)")});
   EXPECT_EQ(tree->FindNode("NodeOther")->text(0), QStringLiteral("Other Files (2)"));
   EXPECT_EQ(ChildTexts(tree->FindNode("NodeOther")),
-            (QStringList{QStringLiteral("BIN Files (1)"), QStringLiteral("UNKNOW Files (1)")}));
+            (QStringList{QStringLiteral("BIN Files (1)"), MessageText("MSG0832") + QStringLiteral(" (1)")}));
   for (const char* hidden : {"NodeAudio", "NodeVideo", "NodeZip"})
     EXPECT_TRUE(tree->FindNode(hidden)->isHidden());
   EXPECT_TRUE(test::LabelText(window, "Txt1").contains(QStringLiteral(">6<")))

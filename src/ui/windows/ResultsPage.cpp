@@ -198,10 +198,13 @@ void ResultsPage::BuildTypeTree() {
     }
     if (groupNode == nullptr) continue;
     const int count = static_cast<int>(indexes.size());
-    const QString text =
-        option == modes_.OtherOption()
-            ? QStringLiteral("%1 Files (%2)").arg(Text(key).toUpper()).arg(count)
-            : QStringLiteral("%1 (%2)").arg(Text(TrimOptionText(option->text().toStdString()))).arg(count);
+    // Names without an extension are filed under the key "unknow"; the tree
+    // says what they are.
+    const QString caption = option != modes_.OtherOption()
+                                ? Text(TrimOptionText(option->text().toStdString()))
+                            : key == "unknow" ? MessageText("MSG0832")
+                                              : QStringLiteral("%1 Files").arg(Text(key).toUpper());
+    const QString text = QStringLiteral("%1 (%2)").arg(caption).arg(count);
     QTreeWidgetItem* node = typeTree_->AddNode(Text(key), text, option->icon(), groupNode);
     node->setData(0, kTypeKeyRole, Text(key));
     node->setData(0, kFileCountRole, count);
