@@ -15,6 +15,11 @@ std::string ToLowerAscii(std::string_view s);
 // Case-insensitive byte comparison (ASCII letters folded): <0, 0, >0.
 int CompareNoCase(std::string_view a, std::string_view b);
 bool EqualsNoCase(std::string_view a, std::string_view b);
+// Case-insensitive comparison in which runs of digits compare by their value,
+// so "note_2" sorts before "note_10": <0, 0, >0. Names equal but for leading
+// zeros or case are ordered by CompareNoCase, then by their bytes, so the
+// order is total.
+int CompareNatural(std::string_view a, std::string_view b);
 
 // The text after the last '.', or empty when there is none.
 std::string_view ExtensionOf(std::string_view name);

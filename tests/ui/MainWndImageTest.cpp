@@ -1,8 +1,10 @@
 // Creating a disk image from the main window: the destination checks with
 // their messages, a byte-identical copy of a loop volume, and the offer to
 // scan the image. Needs root for loop devices and mounts.
+#include <QDate>
 #include <QTimer>
 #include <deque>
+#include <fstream>
 
 #include "MainWndTestSupport.h"
 #include "core/Format.h"
@@ -67,9 +69,11 @@ TEST(MainWndImage, CopiesALoopVolumeAfterRefusingBadDestinations) {
   test::Click(window, "BtnCreateImage");
 
   ASSERT_EQ(answers.suggestions.size(), 3);
-  EXPECT_EQ(answers.suggestions[0], QStringLiteral("%1 (%2, 16.00 MB)")
-                                        .arg(entry->volume.letter)
-                                        .arg(QString::fromStdString(entry->volume.fileSystem)));
+  // What was copied, its file system, its size and the day.
+  EXPECT_EQ(answers.suggestions[0], QStringLiteral("%1-%2-16MB-%3.img")
+                                        .arg(QString::fromStdString(ext4.substr(5)))
+                                        .arg(QString::fromStdString(entry->volume.fileSystem))
+                                        .arg(QDate::currentDate().toString(Qt::ISODate)));
   ASSERT_EQ(boxes.shown.size(), 3u);
   EXPECT_EQ(boxes.shown[0].text, MessageText("MSG0218"));
   EXPECT_EQ(boxes.shown[1].text, MessageText("MSG0221"));
@@ -78,13 +82,15 @@ TEST(MainWndImage, CopiesALoopVolumeAfterRefusingBadDestinations) {
   EXPECT_FALSE(std::filesystem::exists(dir / "tiny/copy.img"));
   EXPECT_EQ(test::Shell("cmp -s " + ext4 + " '" + dir / "copy.img" + "'"), 0) << "the image differs";
 
-  // Yes to "scan it now": the image is listed and selected, ready to scan.
+  // Yes to "scan it now": the image is listed, selected and scanned.
   const auto* selected = window.DiskList()->currentItem();
   ASSERT_NE(selected, nullptr);
   EXPECT_EQ(selected->text(0), QStringLiteral("copy.img"));
-  EXPECT_EQ(window.CurrentPage(), CMainWnd::kPageMedia);
   EXPECT_EQ(test::LabelText(window, "Label1"),
             MessageText("MSG0209") + " " + QString::fromStdString(dir / "copy.img"));
+  ASSERT_EQ(window.Session().scanned.size(), 1u);
+  EXPECT_EQ(window.Session().scanned.front()->imagePath, dir / "copy.img");
+  EXPECT_TRUE(test::WaitFor([&] { return window.CurrentPage() == CMainWnd::kPageResults; }, 60000));
 
   // The whole disk may not be copied onto any of its own volumes either:
   // the image would land on the free sectors that hold the lost files.
@@ -137,10 +143,16 @@ TEST(MainWndImage, WithoutASelectedRowNothingIsCopied) {
   test::AnsweredDialogs dialogs(answers.Dialogs());
   CMainWnd window;
   window.DiskList()->clearSelection();
+  // The button waits for a disk or a partition instead of explaining afterwards.
+  EXPECT_FALSE(test::Control<QAbstractButton>(window, "BtnCreateImage")->isEnabled());
   test::Click(window, "BtnCreateImage");
   EXPECT_TRUE(answers.suggestions.isEmpty());
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, MessageText("MSG0216"));
+  EXPECT_TRUE(boxes.shown.empty());
+  test::TempDir dir;
+  std::ofstream(dir / "card.img") << "not a disk";
+  ASSERT_TRUE(window.SelectEntryRow(window.AddImageEntry(dir / "card.img")));
+  EXPECT_FALSE(test::Control<QAbstractButton>(window, "BtnCreateImage")->isEnabled())
+      << "an image is no disk";
 }
 
 }  // namespace

@@ -133,10 +133,11 @@ TEST(MainWnd, TypeTreeGroupsWhatWasFoundByTheCheckedFileTypes) {
   EXPECT_EQ(ChildTexts(tree->FindNode("NodeOffice")), QStringList{QStringLiteral("PDF Document (1)")});
   EXPECT_EQ(tree->FindNode("NodeOther")->text(0), QStringLiteral("Other Files (2)"));
   EXPECT_EQ(ChildTexts(tree->FindNode("NodeOther")),
-            (QStringList{QStringLiteral("BIN Files (1)"), QStringLiteral("UNKNOW Files (1)")}));
+            (QStringList{QStringLiteral("BIN Files (1)"), MessageText("MSG0832") + QStringLiteral(" (1)")}));
   for (const char* hidden : {"NodeAudio", "NodeVideo", "NodeZip"})
     EXPECT_TRUE(tree->FindNode(hidden)->isHidden());
-  EXPECT_TRUE(test::LabelText(window, "Txt1").contains(QStringLiteral(">7<"))) << "the found count";
+  EXPECT_TRUE(test::LabelText(window, "Txt1").contains(QStringLiteral(">6<")))
+      << "the files listed: those of the chosen types";
 
   // Without "Other Files" chosen, files of unknown types are not listed.
   Control<QCheckBox>(window, "OptOtherFileItem")->setChecked(false);
@@ -164,15 +165,15 @@ TEST(MainWnd, FileListPagesSortsAndKeepsTheCheckedFiles) {
   pages->ClickNext();
   EXPECT_EQ(list->topLevelItemCount(), 50);
   EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("f1200.jpg"));
-  EXPECT_EQ(list->topLevelItem(0)->text(5), QStringLiteral("jpg"));
-  EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("    ----    "));
+  EXPECT_EQ(list->topLevelItem(0)->text(6), QStringLiteral("jpg"));
+  EXPECT_EQ(list->topLevelItem(0)->text(3), QStringLiteral("    ----    "));
 
   // Sizes sort as numbers (999 Bytes before 1000 Bytes), a second click turns the order.
-  list->header()->sectionClicked(1);
+  list->header()->sectionClicked(2);
   EXPECT_EQ(pages->CurrentPage(), 1);
-  EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("1 Bytes"));
-  list->header()->sectionClicked(1);
-  EXPECT_EQ(Column(list, 1).mid(0, 2), (QStringList{"1000 Bytes", "999 Bytes"}));
+  EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("1 Bytes"));
+  list->header()->sectionClicked(2);
+  EXPECT_EQ(Column(list, 2).mid(0, 2), (QStringList{"1000 Bytes", "999 Bytes"}));
   list->header()->sectionClicked(0);
   EXPECT_EQ(Column(list, 0).mid(0, 2), (QStringList{"f1000.jpg", "f1001.jpg"}));
 
@@ -255,10 +256,16 @@ TEST(MainWnd, AssistItemsAreOfferedWhenTheLanguageNamesTheirPages) {
     return window.AssistMenu()->findChild<QAction*>(QString::fromLatin1(name));
   };
   ASSERT_NE(item("item_help"), nullptr);
-  EXPECT_TRUE(item("item_help")->isEnabled());
-  for (const char* name : {"item_faq", "item_about", "item_support"})
-    EXPECT_FALSE(item(name)->isEnabled()) << name;
-  EXPECT_TRUE(item("item_exit")->isEnabled());
+  EXPECT_TRUE(item("item_help")->isVisible());
+  for (const char* name : {"item_faq", "item_support"}) EXPECT_FALSE(item(name)->isVisible()) << name;
+  EXPECT_TRUE(item("item_exit")->isVisible());
+  // Without a page, About names the version in a box.
+  ASSERT_TRUE(item("item_about")->isVisible());
+  test::AnsweredBoxes boxes;
+  item("item_about")->trigger();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral(KESTROVA_VERSION_FOR_TESTS)))
+      << boxes.shown[0].text.toStdString();
 }
 
 // Reads the file system as an ordinary user would while it lives; root
@@ -312,9 +319,17 @@ TEST(MainWnd, DiskListShowsLoopDisksWithTheirPartitions) {
   for (int i = 0; i < row->childCount(); ++i) types << row->child(i)->text(1);
   EXPECT_TRUE(types.contains("FAT32")) << types.join(',').toStdString();
   EXPECT_TRUE(types.contains("NTFS")) << types.join(',').toStdString();
-  window.DiskList()->setCurrentItem(row->child(types.indexOf("FAT32")));
+  QTreeWidgetItem* fat = row->child(types.indexOf("FAT32"));
+  window.DiskList()->setCurrentItem(fat);
+  // Device and label, as Linux names them.
+  EXPECT_TRUE(fat->text(0).startsWith(QString::fromStdString(loop.path() + "p")))
+      << fat->text(0).toStdString();
+  EXPECT_TRUE(fat->text(0).endsWith(QStringLiteral(" KFAT32"))) << fat->text(0).toStdString();
+  EXPECT_TRUE(test::LabelText(window, "Label1").startsWith(MessageText("MSG0203") + " /dev/loop"));
   EXPECT_TRUE(test::LabelText(window, "Label2").endsWith(QStringLiteral("KFAT32")));
   EXPECT_EQ(test::LabelText(window, "Label3"), MessageText("MSG0205") + " FAT32");
+  // Not mounted: how much is used is not known.
+  EXPECT_EQ(test::LabelText(window, "Label6"), MessageText("MSG0208") + " " + MessageText("MSG0230"));
 }
 
 // Recovering onto the medium that was scanned could overwrite what is being

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,31 @@ inline void Click(QWidget& window, const char* name) {
 inline QString LabelText(QWidget& window, const char* name) {
   auto* label = Control<QLabel>(window, name);
   return label != nullptr ? label->text() : QString();
+}
+
+// Acts on the modal windows that open while it lives: `act` sees the top
+// modal window every millisecond (and may click in it).
+class ModalDriver {
+ public:
+  explicit ModalDriver(std::function<void(QWidget*)> act) : act_(std::move(act)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (QWidget* modal = QApplication::activeModalWidget()) act_(modal);
+    });
+    timer_.start(1);
+  }
+
+ private:
+  std::function<void(QWidget*)> act_;
+  QTimer timer_;
+};
+
+inline bool Shown(QWidget* window, const char* name) {
+  auto* control = window->findChild<QWidget*>(QString::fromLatin1(name));
+  return control != nullptr && !control->isHidden();
+}
+
+inline void ClickIn(QWidget* window, const char* name) {
+  if (auto* button = window->findChild<QAbstractButton*>(QString::fromLatin1(name))) button->click();
 }
 
 // Every message box shown while it lives, answered with `answer`.

@@ -94,6 +94,25 @@ TEST(CMessageBox, ResultTellsWhichButtonClosedTheBox) {
   }
 }
 
+// Buttons name their action; a dangerous OK is not what Enter chooses.
+TEST(CMessageBox, NamedButtonsAndADangerousChoiceThatIsNotTheDefault) {
+  test::TestLanguage language;
+  CMessageBox plain(CMessageBox::kQuestion, nullptr, QStringLiteral("Stop?"),
+                    {QStringLiteral("Stop scan"), QStringLiteral("Continue")});
+  auto* ok = plain.findChild<QPushButton*>(QStringLiteral("okbtn"));
+  auto* cancel = plain.findChild<QPushButton*>(QStringLiteral("cancelbtn"));
+  ASSERT_TRUE(ok != nullptr && cancel != nullptr);
+  EXPECT_EQ(ok->text(), QStringLiteral("Stop scan"));
+  EXPECT_EQ(cancel->text(), QStringLiteral("Continue"));
+  EXPECT_TRUE(ok->isDefault());
+
+  CMessageBox risky(CMessageBox::kConfirm, nullptr, QStringLiteral("Save onto the scanned drive?"),
+                    {QStringLiteral("Save there anyway"), QStringLiteral("Choose another folder"), true});
+  EXPECT_FALSE(risky.findChild<QPushButton*>(QStringLiteral("okbtn"))->isDefault());
+  EXPECT_TRUE(risky.findChild<QPushButton*>(QStringLiteral("cancelbtn"))->isDefault());
+  EXPECT_FALSE(risky.findChild<QLabel*>(QStringLiteral("icon"))->pixmap().isNull());
+}
+
 TEST(CMessageBox, ShowRunsModallyAndReturnsTheCode) {
   test::TestLanguage language;
   QTimer::singleShot(0, [] {

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -195,6 +198,39 @@ TEST_F(PreviewTest, FolderShowsItsNoteAndExtractsNothing) {
   PreviewInPane(nullptr, &pane_, session_, folder);
   EXPECT_EQ(pane_.toPlainText(), language_.Text("Messages", "MSG0904"));
   EXPECT_EQ(extractions, 0);
+}
+
+// A picture whose middle was overwritten is shown as far as it decodes,
+// with a note, instead of "cannot be previewed".
+TEST_F(PreviewTest, ADamagedPictureShowsWhatDecodesWithANote) {
+  const std::string photo = PreviewFixture("photo.jpg");
+  if (photo.empty()) GTEST_SKIP() << "tests/fixtures/make_preview.sh makes the preview fixtures";
+  QFile file(QString::fromStdString(photo));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray bytes = file.readAll();
+  const QImage original = QImage::fromData(bytes);
+  ASSERT_FALSE(original.isNull());
+  // A second start-of-image marker in the picture's data: decoders give up there.
+  const qsizetype at = bytes.size() * 6 / 10;
+  bytes.replace(at, 1024, QByteArray(1024, '\0').replace(0, 4, QByteArray("\xFF\xD8\xFF\xE0", 4)));
+  ASSERT_TRUE(QImage::fromData(bytes).isNull()) << "the damage must stop a plain decode";
+  TempDir scratch;
+  const std::string damaged = scratch / "damaged.jpg";
+  QFile out(QString::fromStdString(damaged));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(bytes);
+  out.close();
+
+  const QImage partial = DecodeDamagedPicture(bytes);
+  ASSERT_FALSE(partial.isNull());
+  EXPECT_EQ(partial.size(), original.size());
+  PreviewState state = PrepareFromFile(damaged, "damaged.jpg");
+  EXPECT_EQ(ShowPreparedPreview(nullptr, &pane_, state, "cannot"), PreviewShown::kPartialPicture);
+  EXPECT_FALSE(PictureIn(&pane_).isNull());
+  EXPECT_TRUE(pane_.toPlainText().contains(MessageText("MSG0906")));
+
+  // Bytes that hold no picture at all stay unshown.
+  EXPECT_TRUE(DecodeDamagedPicture(QByteArray(4096, 'x')).isNull());
 }
 
 TEST_F(PreviewTest, DeletedJpegFromFatAndNtfsAppearsInThePane) {
@@ -525,7 +561,7 @@ FoundItemRecord Named(const char* name, int index, bool folder = false) {
   return record;
 }
 
-TEST_F(PreviewTest, SteppingFindsPicturesAndWrapsAround) {
+TEST_F(PreviewTest, SteppingFindsPicturesAndStopsAtTheEnds) {
   const std::vector<FoundItemRecord> list = {Named("a.JPG", 0), Named("b.txt", 1), Named("c.png", 2),
                                              Named("pics.jpg", 3, true), Named("d.doc", 4)};
   struct Case {
@@ -533,12 +569,14 @@ TEST_F(PreviewTest, SteppingFindsPicturesAndWrapsAround) {
     int direction;
     int expected;
   };
-  for (const Case& c : std::vector<Case>{{0, +1, 2}, {2, +1, 0}, {4, +1, 0}, {0, -1, 2}, {1, -1, 0}}) {
+  for (const Case& c :
+       std::vector<Case>{{0, +1, 2}, {2, +1, -1}, {4, +1, -1}, {0, -1, -1}, {1, -1, 0}, {4, -1, 2}}) {
     EXPECT_EQ(NextPictureIndex(list, list[c.from], c.direction), c.expected) << c.from << " " << c.direction;
   }
   const std::vector<FoundItemRecord> onePicture = {Named("x.txt", 0), Named("only.gif", 1)};
   EXPECT_EQ(NextPictureIndex(onePicture, onePicture[1], +1), -1);
-  EXPECT_EQ(NextPictureIndex(onePicture, onePicture[0], -1), 1);
+  EXPECT_EQ(NextPictureIndex(onePicture, onePicture[0], -1), -1);
+  EXPECT_EQ(NextPictureIndex(onePicture, onePicture[0], +1), 1);
 
   // Through the window's buttons; a list without pictures leaves them without effect.
   const std::string photo = PreviewFixture("photo.jpg");
@@ -560,10 +598,22 @@ TEST_F(PreviewTest, SteppingFindsPicturesAndWrapsAround) {
   QTRY_COMPARE(previewed.size(), size_t{1});
   auto* edit = window.findChild<QTextEdit*>("PreviewEdit");
   EXPECT_FALSE(PictureIn(edit).isNull());
-  for (const char* button : {"NextBtn", "NextBtn", "PrevBtn"})
-    QTest::mouseClick(window.findChild<QPushButton*>(button), Qt::LeftButton);
-  EXPECT_EQ(previewed, (std::vector<std::string>{"a.JPG", "c.png", "a.JPG", "c.png"}));
-  EXPECT_EQ(std::string(window.Current().Name()), "c.png");
+  auto* prev = window.findChild<QPushButton*>("PrevBtn");
+  auto* next = window.findChild<QPushButton*>("NextBtn");
+  EXPECT_FALSE(prev->isEnabled()) << "the first picture";
+  EXPECT_TRUE(next->isEnabled());
+  // The title names the file, its size and the picture's dimensions.
+  const QString title = window.findChild<QLabel*>("title")->text();
+  const QSize size = QImageReader(QString::fromStdString(photo)).size();
+  EXPECT_TRUE(title.startsWith(QStringLiteral("a.JPG \u2013 "))) << title.toStdString();
+  EXPECT_TRUE(title.endsWith(QStringLiteral("%1 \u00d7 %2").arg(size.width()).arg(size.height())))
+      << title.toStdString();
+  QTest::mouseClick(next, Qt::LeftButton);
+  EXPECT_FALSE(next->isEnabled()) << "the last picture";
+  QTest::mouseClick(next, Qt::LeftButton);  // no effect
+  QTest::mouseClick(prev, Qt::LeftButton);
+  EXPECT_EQ(previewed, (std::vector<std::string>{"a.JPG", "c.png", "a.JPG"}));
+  EXPECT_EQ(std::string(window.Current().Name()), "a.JPG");
 
   previewed.clear();
   CPreviewWnd plain(nullptr, session_, {Named("x.txt", 0), Named("y.doc", 1)}, Named("x.txt", 0));

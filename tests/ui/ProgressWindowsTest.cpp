@@ -152,8 +152,11 @@ TEST(CScanProcessWnd, ShowsProgressAndTheGrowingFoundCountThenPostsTheScanEvent)
   EXPECT_EQ(Text(window, "stage"), QStringLiteral("Scanning partition 3"));
   EXPECT_EQ(Text(window, "percent"), QStringLiteral("Scanned: 50%"));
   EXPECT_EQ(window.findChild<QProgressBar*>(QStringLiteral("progress"))->value(), 50);
-  EXPECT_EQ(Text(window, "time"),
-            QStringLiteral("Time remaining: ") + QString::fromStdString(FormatDuration(125)));
+  // The time left, then the time spent (the medium's size is unknown here: no speed).
+  EXPECT_TRUE(Text(window, "time")
+                  .startsWith(QStringLiteral("Time remaining: ") +
+                              QString::fromStdString(FormatDuration(125)) + QStringLiteral("   Elapsed: ")))
+      << Text(window, "time").toStdString();
   EXPECT_EQ(Text(window, "sectors"), QStringLiteral("Sectors: 500 / 1000"));
   EXPECT_FALSE(Hidden(window, "totalfile"));
   const uint64_t seen = FoundCount(window);
@@ -165,7 +168,7 @@ TEST(CScanProcessWnd, ShowsProgressAndTheGrowingFoundCountThenPostsTheScanEvent)
   EXPECT_EQ(owner.scanFinished, 1);
   EXPECT_EQ(Text(window, "stage"), QStringLiteral("Scanning image file /media/card.img"));
   EXPECT_EQ(Text(window, "percent"), QStringLiteral("Scanned: 100%"));
-  EXPECT_EQ(Text(window, "time"), language.Text("Messages", "MSG0705"));
+  EXPECT_TRUE(Text(window, "time").startsWith(language.Text("Messages", "MSG0705")));
   // A total of 0 sectors hides the counts.
   EXPECT_TRUE(Hidden(window, "sectors"));
   EXPECT_TRUE(Hidden(window, "totalfile"));
@@ -432,7 +435,7 @@ TEST(CRecoverProcessWnd, EveryFileGetsItsCategoryAndStatusAndFailuresAreCounted)
       {"README", "others/README", QStringLiteral("Success")},
       {"song.rm", "audio/song.rm", QStringLiteral("Success")},
       {"clip.RMVB", "video/clip.RMVB", QStringLiteral("Success")},
-      {"bad.jpg", "photo/bad.jpg", QString::fromStdString(ResultMessage(kErrorReadFault))},
+      {"bad.jpg", "photo/bad.jpg", MessageText("MSG1114")},  // plain words, not the system's
       {"throws.doc", "document/throws.doc", QStringLiteral("fake engine failure")},
   };
   int index = 0;

@@ -91,8 +91,8 @@ TEST(SkinLayouts, MainWindowControlsHaveTheirKinds) {
   auto* files = root->findChild<QTreeWidget*>(QStringLiteral("FileList"));
   ASSERT_NE(files, nullptr);
   EXPECT_EQ(files->property("columns").toString(),
-            QStringLiteral("FileName|Size|ModifiedTime|CreatedTime|Path|Type"));
-  EXPECT_EQ(files->columnCount(), 6);
+            QStringLiteral("FileName|State|Size|ModifiedTime|CreatedTime|Path|Type"));
+  EXPECT_EQ(files->columnCount(), 7);
   // Every file-type option says which extensions it stands for.
   for (const char* group : {"FileTypePhoto", "FileTypeAudio", "FileTypeVideo", "FileTypeOffice",
                             "FileTypeZip", "FileTypeOther"}) {
@@ -116,7 +116,9 @@ TEST(SkinLayouts, MainWindowShellFindsItsControls) {
   CMainWnd window;
   EXPECT_TRUE(window.Problems().isEmpty()) << window.Problems().join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Kestrova"));
-  EXPECT_EQ(window.size(), QSize(800, 500));
+  // Every column of the results fits on a 1366 x 768 screen.
+  EXPECT_EQ(window.size(), QSize(1280, 720));
+  EXPECT_EQ(window.minimumSize(), QSize(800, 500));
   EXPECT_EQ(window.CurrentPage(), 0);
 }
 

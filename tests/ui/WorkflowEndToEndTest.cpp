@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <fstream>
 #include <map>
 #include <set>
@@ -63,31 +62,6 @@ std::set<std::string> DigestsUnder(const std::string& folder) {
   return digests;
 }
 
-// Acts on the modal windows that open while it lives: `act` sees the top
-// modal window every millisecond (and may click in it).
-class ModalDriver {
- public:
-  explicit ModalDriver(std::function<void(QWidget*)> act) : act_(std::move(act)) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (QWidget* modal = QApplication::activeModalWidget()) act_(modal);
-    });
-    timer_.start(1);
-  }
-
- private:
-  std::function<void(QWidget*)> act_;
-  QTimer timer_;
-};
-
-bool Shown(QWidget* window, const char* name) {
-  auto* control = window->findChild<QWidget*>(QString::fromLatin1(name));
-  return control != nullptr && !control->isHidden();
-}
-
-void ClickIn(QWidget* window, const char* name) {
-  if (auto* button = window->findChild<QAbstractButton*>(QString::fromLatin1(name))) button->click();
-}
-
 QStringList StatusesOf(QWidget* window) {
   QStringList statuses;
   if (auto* list = window->findChild<QTreeWidget*>(QStringLiteral("DetailList"))) {
@@ -131,10 +105,10 @@ class EndToEnd : public ::testing::Test {
     node->setCheckState(0, Qt::Checked);
     EXPECT_EQ(window_.Session().checked.size(), static_cast<size_t>(node->data(0, kFileCountRole).toInt()));
     QStringList statuses;
-    ModalDriver finish([&](QWidget* modal) {
-      if (qobject_cast<CRecoverProcessWnd*>(modal) != nullptr && Shown(modal, "FinishBtn")) {
+    test::ModalDriver finish([&](QWidget* modal) {
+      if (qobject_cast<CRecoverProcessWnd*>(modal) != nullptr && test::Shown(modal, "FinishBtn")) {
         statuses = StatusesOf(modal);
-        ClickIn(modal, "FinishBtn");
+        test::ClickIn(modal, "FinishBtn");
       }
     });
     test::Click(window_, "BtnRecover");
@@ -204,12 +178,12 @@ TEST_F(EndToEnd, ACancelledScanStillShowsWhatWasFound) {
   int questions = 0;
   // The confirming click waits for the scan's first progress, so an engine
   // is at work (a scan cancelled before it began has nothing to show).
-  ModalDriver cancel([&](QWidget* modal) {
+  test::ModalDriver cancel([&](QWidget* modal) {
     if (qobject_cast<CScanProcessWnd*>(modal) == nullptr || questions >= 2) return;
     auto* progress = modal->findChild<QProgressBar*>(QStringLiteral("progress"));
     if (questions == 1 && (progress == nullptr || progress->value() <= 0)) return;
     ++questions;
-    ClickIn(modal, "cancelbtn");
+    test::ClickIn(modal, "cancelbtn");
   });
   std::vector<bool> answers;
   const auto answer = [&](const QString& text) {
@@ -259,13 +233,13 @@ TEST_F(EndToEnd, ACancelledRecoveryStopsAfterTheCurrentFile) {
     return CPopUpWnd::kResultOk;
   };
   bool clicked = false;
-  ModalDriver cancel([&](QWidget* modal) {
+  test::ModalDriver cancel([&](QWidget* modal) {
     if (qobject_cast<CRecoverProcessWnd*>(modal) == nullptr) return;
-    if (Shown(modal, "FinishBtn")) {
-      ClickIn(modal, "FinishBtn");  // finished before the cancel came
+    if (test::Shown(modal, "FinishBtn")) {
+      test::ClickIn(modal, "FinishBtn");  // finished before the cancel came
     } else if (!clicked) {
       clicked = true;
-      ClickIn(modal, "CancelBtn");
+      test::ClickIn(modal, "CancelBtn");
     }
   });
   test::Click(window_, "BtnRecover");

@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/FileTime.h"
+#include "core/Text.h"
 #include "ui/workflow/FileListOrder.h"
+#include "ui/workflow/ImageName.h"
+#include "ui/workflow/ListFilter.h"
 #include "ui/workflow/MessageFormat.h"
 #include "ui/workflow/ResultTypes.h"
 
@@ -78,11 +82,15 @@ TEST(Workflow, ListSortsByEveryColumnBothWays) {
   std::vector<ListedFile> files = {{Record("b.TXT", 900, 30, 1), "/z/", true},
                                    {Record("a.jpg", 10000, 10, 3), "/A/", true},
                                    {Record("C.doc", 25, 20, 2), "/m/", true}};
+  files[0].record.engineKind = static_cast<int32_t>(EngineKind::FastFat);
+  files[1].record.engineKind = static_cast<int32_t>(EngineKind::ProfessionalNtfs);
+  files[2].record.engineKind = static_cast<int32_t>(EngineKind::FileType);
   const struct {
     ListColumn column;
     std::vector<std::string> ascending;
   } cases[] = {{ListColumn::kFileName, {"a.jpg", "b.TXT", "C.doc"}},
-               {ListColumn::kSize, {"C.doc", "b.TXT", "a.jpg"}},  // numbers, not "10000" < "25"
+               {ListColumn::kState, {"b.TXT", "a.jpg", "C.doc"}},  // deleted, formatted, found by content
+               {ListColumn::kSize, {"C.doc", "b.TXT", "a.jpg"}},   // numbers, not "10000" < "25"
                {ListColumn::kModifiedTime, {"a.jpg", "C.doc", "b.TXT"}},
                {ListColumn::kCreatedTime, {"b.TXT", "C.doc", "a.jpg"}},
                {ListColumn::kPath, {"a.jpg", "C.doc", "b.TXT"}},
@@ -93,6 +101,76 @@ TEST(Workflow, ListSortsByEveryColumnBothWays) {
     SortListedFiles(files, c.column, false);
     EXPECT_EQ(NamesOf(files), std::vector<std::string>(c.ascending.rbegin(), c.ascending.rend()));
   }
+}
+
+// Digits compare by value, whatever their length or leading zeros; the
+// rest without case; names equal in value still have an order.
+TEST(Workflow, NaturalOrderComparesRunsOfDigitsByValue) {
+  const struct {
+    const char* a;
+    const char* b;
+    int order;
+  } cases[] = {{"note_2", "note_10", -1},
+               {"note_10", "note_100", -1},
+               {"note_11", "note_100", -1},
+               {"IMG_0099", "img_100", -1},
+               {"a99999999999999999999", "a100000000000000000000", -1},
+               {"x", "x1", -1},
+               {"file", "File", 1},
+               {"b1", "a2", 1},
+               {"n007", "n7", -1},
+               {"same", "same", 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CompareNatural(c.a, c.b), c.order) << c.a << " vs " << c.b;
+    EXPECT_EQ(CompareNatural(c.b, c.a), -c.order) << c.b << " vs " << c.a;
+  }
+}
+
+TEST(Workflow, FilterTextsAreReadOrRefused) {
+  const struct {
+    const char* text;
+    bool ok;
+    std::optional<uint64_t> bytes;
+  } sizes[] = {{"", true, std::nullopt},       {" 500 ", true, 500},
+               {"100 KB", true, 102400},       {"1.5 mb", true, 1572864},
+               {"1,5 MB", true, 1572864},      {"2g", true, 2147483648u},
+               {"lots", false, std::nullopt},  {"5 parsecs", false, std::nullopt},
+               {"1.2.3", false, std::nullopt}, {"99999999 TB", false, std::nullopt}};
+  for (const auto& c : sizes) {
+    std::optional<uint64_t> bytes = 7;
+    EXPECT_EQ(ParseSizeText(c.text, bytes), c.ok) << c.text;
+    EXPECT_EQ(bytes, c.bytes) << c.text;
+  }
+  std::optional<uint64_t> from, to;
+  ASSERT_TRUE(ParseDateText("2026-12-13", false, from));
+  ASSERT_TRUE(ParseDateText("2026.12.13", true, to));
+  EXPECT_EQ(*from, CalendarToFileTime({2026, 12, 13, 0, 0, 0, 0}));
+  EXPECT_EQ(*to - *from, 864000000000u - 1) << "the whole day, to its last tick";
+  for (const char* bad : {"2026-02-30", "13.12.2026x", "yesterday", "2026-12"}) {
+    EXPECT_FALSE(ParseDateText(bad, false, from)) << bad;
+    EXPECT_FALSE(from.has_value());
+  }
+
+  ListFilter filter;
+  filter.name = "NOTE";
+  filter.minBytes = 100;
+  filter.fromTime = *from;
+  filter.toTime = *to;
+  const uint64_t noon = *from + 432000000000u;
+  EXPECT_TRUE(filter.Matches(Record("my note.txt", 100, noon)));
+  EXPECT_FALSE(filter.Matches(Record("my note.txt", 99, noon)));
+  EXPECT_FALSE(filter.Matches(Record("my memo.txt", 100, noon)));
+  EXPECT_FALSE(filter.Matches(Record("my note.txt", 100, *to + 1)));
+  EXPECT_FALSE(filter.Matches(Record("my note.txt", 100, 0))) << "no time: not in the range";
+  EXPECT_FALSE(filter.Matches(Record("notes", 0, noon, 0, true))) << "a size range lists files only";
+}
+
+TEST(Workflow, SuggestedImageNamesSayWhatWasCopied) {
+  EXPECT_EQ(SuggestedImageName("/dev/sdb1", "FAT32", 100LL << 20, "2026-12-13"),
+            "sdb1-FAT32-100MB-2026-12-13.img");
+  EXPECT_EQ(SuggestedImageName("/dev/sdb", "", 31914983424LL, "2026-12-13"), "sdb-30GB-2026-12-13.img");
+  EXPECT_EQ(SuggestedImageName("/dev/loop0p1", "../x", 4096, "2026-12-13").find('/'), std::string::npos)
+      << "a file system name from the medium never adds a folder";
 }
 
 TEST(Workflow, PagesCoverTheListWithoutGapsOrOverlap) {

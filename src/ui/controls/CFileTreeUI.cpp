@@ -67,6 +67,14 @@ QTreeWidgetItem* CFileTreeUI::FindNode(const QString& name) const {
   return nullptr;
 }
 
+void CFileTreeUI::ShowCheckState(QTreeWidgetItem* node, Qt::CheckState state) {
+  const bool wasApplying = applying_;
+  applying_ = true;
+  node->setCheckState(0, state);
+  node->setData(0, kSeenStateRole, static_cast<int>(state));
+  applying_ = wasApplying;
+}
+
 void CFileTreeUI::OnItemChanged(QTreeWidgetItem* node, int column) {
   if (applying_ || column != 0) return;
   const Qt::CheckState state = node->checkState(0);

@@ -18,6 +18,9 @@ class CFileTreeUI : public QTreeWidget {
                            QTreeWidgetItem* parent = nullptr);
   QTreeWidgetItem* FindNode(const QString& name) const;
   static QString NodeName(const QTreeWidgetItem* node);
+  // Shows a state the window worked out (from the checked files) without
+  // taking it for a click: nothing is applied to descendants or signalled.
+  void ShowCheckState(QTreeWidgetItem* node, Qt::CheckState state);
 
  signals:
   void CheckBoxSelectChanged(QTreeWidgetItem* node, bool checked);

@@ -1,10 +1,13 @@
 #include "ui/preview/CPreviewWnd.h"
 
+#include <QImageReader>
+#include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
 #include <cstring>
 
 #include "core/Categories.h"
+#include "core/Format.h"
 #include "core/Text.h"
 #include "ui/preview/PreviewDisplay.h"
 #include "ui/skin/LanguageTexts.h"
@@ -14,9 +17,6 @@
 namespace kestrova::ui {
 
 namespace {
-
-// What the window shows for a picture it cannot show.
-const QString kCannotPreviewPicture = QStringLiteral("\r\nCan not preview the picture!");
 
 bool SameRecord(const FoundItemRecord& a, const FoundItemRecord& b) {
   return std::memcmp(&a, &b, sizeof(FoundItemRecord)) == 0;
@@ -36,9 +36,7 @@ int NextPictureIndex(const std::vector<FoundItemRecord>& list, const FoundItemRe
     if (SameRecord(list[i], current)) at = i;
   // A current record missing from the list: every record is a candidate.
   const int start = at >= 0 ? at : (direction > 0 ? -1 : count);
-  const int steps = at >= 0 ? count - 1 : count;
-  for (int step = 1; step <= steps; ++step) {
-    const int index = ((start + direction * step) % count + count) % count;
+  for (int index = start + direction; index >= 0 && index < count; index += direction) {
     if (IsPicture(list[index])) return index;
   }
   return -1;
@@ -53,8 +51,9 @@ CPreviewWnd::CPreviewWnd(QWidget* owner, RecoverySession& session, std::vector<F
       edit_(Controls().Need<QTextEdit>("PreviewEdit")),
       prevBar_(Controls().Need<QWidget>("PrevBar")),
       nextBar_(Controls().Need<QWidget>("NextBar")) {
-  Controls().Need<QPushButton>("PrevBtn");
-  Controls().Need<QPushButton>("NextBtn");
+  prevBtn_ = Controls().Need<QPushButton>("PrevBtn");
+  nextBtn_ = Controls().Need<QPushButton>("NextBtn");
+  title_ = Controls().Need<QLabel>("title");
   Controls().Need<QPushButton>("RecoveryBtn");
   Controls().Need<QPushButton>("CancelBtn");
 }
@@ -72,6 +71,10 @@ void CPreviewWnd::showEvent(QShowEvent* event) {
 
 void CPreviewWnd::ShowCurrent() {
   edit_->clear();
+  // Stepping stops at the first and the last picture of the list.
+  prevBtn_->setEnabled(NextPictureIndex(list_, current_, -1) >= 0);
+  nextBtn_->setEnabled(NextPictureIndex(list_, current_, +1) >= 0);
+  ShowTitle(QSize());
   if (current_.isFolder) {
     edit_->setPlainText(MessageText("MSG0904"));
     return;
@@ -81,7 +84,22 @@ void CPreviewWnd::ShowCurrent() {
   const bool inMemory = state_.tempPath.empty();
   prevBar_->setVisible(!inMemory);
   nextBar_->setVisible(!inMemory);
-  ShowPreparedPreview(this, edit_, state_, kCannotPreviewPicture);
+  const PreviewShown shown = ShowPreparedPreview(this, edit_, state_, MessageText("MSG0905"));
+  if ((shown == PreviewShown::kPicture || shown == PreviewShown::kPartialPicture) && IsPicture(current_))
+    ShowTitle(QImageReader(QString::fromStdString(state_.tempPath)).size());
+}
+
+// "name - 2.5 MB - 1024 x 768": what is shown, how large, and for a picture
+// its dimensions.
+void CPreviewWnd::ShowTitle(const QSize& pictureSize) {
+  QString text = QString::fromUtf8(current_.Name().data(), static_cast<qsizetype>(current_.Name().size()));
+  if (!current_.isFolder)
+    text += QStringLiteral(" \u2013 ") +
+            QString::fromStdString(FormatSize(static_cast<int64_t>(current_.fileSize)));
+  if (pictureSize.isValid())
+    text += QStringLiteral(" \u2013 %1 \u00d7 %2").arg(pictureSize.width()).arg(pictureSize.height());
+  title_->setText(text);
+  setWindowTitle(text);
 }
 
 void CPreviewWnd::Step(int direction) {
@@ -92,7 +110,7 @@ void CPreviewWnd::Step(int direction) {
 }
 
 void CPreviewWnd::RecoverCurrent() {
-  if (!ChooseRecoverFolder(this, session_)) return;
+  if (!ChooseRecoverFolder(this, session_, current_.fileSize)) return;
   CRecoverProcessWnd recover(this, session_, current_);
   recover.exec();
 }

@@ -7,6 +7,9 @@
 #include "ui/windows/CPopUpWnd.h"
 #include "ui/workflow/RecoverySession.h"
 
+class QLabel;
+class QPushButton;
+class QSize;
 class QTextEdit;
 
 namespace kestrova::ui {
@@ -21,8 +24,8 @@ class CPreviewWnd : public CPopUpWnd {
   const FoundItemRecord& Current() const { return current_; }
   // Previews the current record again (the window does so when first shown).
   void ShowCurrent();
-  // Steps to the next (+1) or previous (-1) picture of the list, wrapping
-  // around; nothing changes when the list holds no other picture.
+  // Steps to the next (+1) or previous (-1) picture of the list; nothing
+  // changes past the first or the last one.
   void Step(int direction);
 
  protected:
@@ -31,6 +34,7 @@ class CPreviewWnd : public CPopUpWnd {
 
  private:
   void RecoverCurrent();
+  void ShowTitle(const QSize& pictureSize);
 
   RecoverySession& session_;
   std::vector<FoundItemRecord> list_;
@@ -39,11 +43,14 @@ class CPreviewWnd : public CPopUpWnd {
   QTextEdit* edit_;
   QWidget* prevBar_;
   QWidget* nextBar_;
+  QPushButton* prevBtn_ = nullptr;
+  QPushButton* nextBtn_ = nullptr;
+  QLabel* title_ = nullptr;
   bool shown_ = false;
 };
 
-// The index of the next picture in `list` from `current` in `direction`,
-// wrapping around and stopping before `current` again; -1 when none.
+// The index of the next picture in `list` from `current` in `direction`;
+// -1 past the first or the last picture.
 int NextPictureIndex(const std::vector<FoundItemRecord>& list, const FoundItemRecord& current, int direction);
 
 }  // namespace kestrova::ui

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <QBuffer>
+#include <QFile>
 #include <QImageReader>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -13,6 +16,7 @@
 #include "ui/preview/DocumentViews.h"
 #include "ui/preview/MediaPlayer.h"
 #include "ui/preview/PreviewText.h"
+#include "ui/skin/LanguageTexts.h"
 #include "ui/windows/CPreviewProcessWnd.h"
 
 namespace kestrova::ui {
@@ -42,14 +46,55 @@ PreviewShown ShowPdf(QTextEdit* pane, const PreviewState& state, const QString& 
   return PreviewShown::kCannotShow;
 }
 
+// A damaged picture is read whole into memory only up to this size.
+constexpr qint64 kMaxDamagedPictureBytes = 64LL * 1024 * 1024;
+
+QImage DecodeBytes(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return {};
+  QImageReader reader(&buffer);
+  reader.setDecideFormatFromContent(true);
+  return reader.read();
+}
+
 }  // namespace
 
-bool InsertPicture(QTextEdit* pane, const std::string& path) {
+QImage DecodeDamagedPicture(const QByteArray& bytes) {
+  // Damage past some point stops the decoder; cut there, the picture ends
+  // early and the decoder fills the rest. A bounded number of tries.
+  constexpr int kSteps = 16;
+  for (int step = kSteps - 1; step >= 1; --step) {
+    const qsizetype length = bytes.size() * step / kSteps;
+    if (length < 64) break;
+    if (QImage image = DecodeBytes(bytes.left(length)); !image.isNull()) return image;
+  }
+  // The start is overwritten: a JPEG (an embedded preview, or the picture
+  // itself after foreign data) may still begin further on.
+  const QByteArray jpegStart("\xFF\xD8\xFF", 3);
+  qsizetype from = 1;
+  for (int tries = 0; tries < 8; ++tries) {
+    const qsizetype at = bytes.indexOf(jpegStart, from);
+    if (at < 0) break;
+    if (QImage image = DecodeBytes(bytes.mid(at)); !image.isNull()) return image;
+    from = at + 1;
+  }
+  return {};
+}
+
+bool InsertPicture(QTextEdit* pane, const std::string& path, bool* partial) {
+  if (partial != nullptr) *partial = false;
   QImageReader reader(QString::fromStdString(path));
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(true);
   QImage image = reader.read();
-  if (image.isNull()) return false;
+  if (image.isNull()) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxDamagedPictureBytes) return false;
+    image = DecodeDamagedPicture(file.readAll());
+    if (image.isNull()) return false;
+    if (partial != nullptr) *partial = true;
+  }
   const qreal margin = pane->document()->documentMargin();
   const QSize room = pane->viewport()->size() - QSize(int(2 * margin) + 2, int(2 * margin) + 2);
   if (room.width() >= 16 && room.height() >= 16 &&
@@ -61,6 +106,9 @@ bool InsertPicture(QTextEdit* pane, const std::string& path) {
   pane->document()->addResource(QTextDocument::ImageResource, name, image);
   QTextCursor cursor(pane->document());
   cursor.movePosition(QTextCursor::End);
+  QTextBlockFormat centred = cursor.blockFormat();
+  centred.setAlignment(Qt::AlignHCenter);
+  cursor.setBlockFormat(centred);
   cursor.insertImage(name.toString());
   return true;
 }
@@ -93,7 +141,15 @@ PreviewShown ShowPreparedPreview(QWidget* owner, QTextEdit* pane, const PreviewS
       return PreviewShown::kFallbackText;
     }
   }
-  if (InsertPicture(pane, state.tempPath)) return PreviewShown::kPicture;
+  bool partial = false;
+  if (InsertPicture(pane, state.tempPath, &partial)) {
+    if (!partial) return PreviewShown::kPicture;
+    QTextCursor cursor(pane->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    cursor.insertText(MessageText("MSG0906"));
+    return PreviewShown::kPartialPicture;
+  }
   ShowText(pane, cannotShow);
   return PreviewShown::kCannotShow;
 }

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTreeWidget>
 
@@ -24,6 +25,8 @@ void SetText(QObject* control, const QString& text) {
     menu->setTitle(text);
   } else if (auto* action = qobject_cast<QAction*>(control)) {
     action->setText(text);
+  } else if (auto* field = qobject_cast<QLineEdit*>(control)) {
+    field->setPlaceholderText(text);  // a field's own text is the user's
   }
 }
 

@@ -3,11 +3,14 @@
 // Usage: kestrova_screenshots <output folder>   (QT_QPA_PLATFORM=offscreen)
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
@@ -30,6 +33,7 @@
 #include "ui/controls/CDiskListUI.h"
 #include "ui/controls/CFileTreeUI.h"
 #include "ui/controls/CPaginationUI.h"
+#include "ui/preview/PreviewDisplay.h"
 #include "ui/skin/LanguageTexts.h"
 #include "ui/skin/SkinPackage.h"
 #include "ui/windows/CMainWnd.h"
@@ -41,6 +45,7 @@
 #include "ui/windows/MediaPage.h"
 #include "ui/windows/UserDialogs.h"
 #include "ui/windows/WorkflowEvents.h"
+#include "ui/workflow/RecoverySession.h"
 
 namespace kestrova::ui {
 namespace {
@@ -279,7 +284,7 @@ class SteadyEngine : public IFileRecoveryParse {
     return 1;
   }
 
- private:
+ protected:
   template <class Report>
   static Result Repeat(Report report) {
     for (int i = 0; i < 1000; ++i) {  // 20 s at most
@@ -368,6 +373,144 @@ void RunningProgressWindows() {
   ResetDialogs();
 }
 
+// An engine of a laptop's card that was deleted from, reformatted and carved:
+// folders by name, and a recovery that fails for every other file because the
+// destination fills up.
+class CardEngine : public SteadyEngine {
+ public:
+  Result GetFolderPath(const FoundItemRecord* record, std::string& out) override {
+    const std::string_view name = record->Name();
+    out = name.starts_with("IMG_20")   ? (name < "IMG_2060" ? "DCIM/100CANON/" : "DCIM/101CANON/")
+          : name.starts_with("DSC_")   ? "Pictures/Holiday 2023/"
+          : name.starts_with("Trip")   ? "DCIM/100CANON/"
+          : name.starts_with("Notes")  ? "Documents/School/"
+          : name.starts_with("Report") ? "Documents/"
+                                       : "";
+    return 0;
+  }
+  Result Recover(const FoundItemRecord* record, const std::string& destination, int32_t) override {
+    const Result result = record->recordIndex % 2 == 0 ? kErrorDiskFull : kSuccess;
+    if (result == kSuccess) QFile(QString::fromStdString(destination)).open(QIODevice::WriteOnly);
+    copy_(user_, 100, 100, result, destination.c_str());
+    return result;
+  }
+};
+
+// Records of every state: live, deleted, formatted and found by content,
+// some of them damaged.
+std::vector<FoundItemRecord> CardResults(uint16_t sourceId) {
+  std::vector<FoundItemRecord> records = SampleResults();
+  for (size_t i = 0; i < records.size(); ++i) {
+    FoundItemRecord& r = records[i];
+    r.driveLetter = sourceId;
+    const std::string_view name = r.Name();
+    if (name.starts_with("IMG_") || name.starts_with("Trip")) {
+      r.engineKind = static_cast<int32_t>(EngineKind::FastFat);
+    } else if (name.starts_with("DSC_") || name.starts_with("Notes")) {
+      r.engineKind = static_cast<int32_t>(EngineKind::ProfessionalFat);
+      r.isDeleted = 0;
+    } else if (name.starts_with("Report")) {
+      r.engineKind = static_cast<int32_t>(EngineKind::FastFat);
+      r.isFolder = 0;
+    }
+    if (i % 7 == 3) r.isIntact = 0;
+  }
+  return records;
+}
+
+// A deleted JPEG whose middle was overwritten: what the preview can still show.
+std::string DamagedPhotoFile(const QString& folder) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  SamplePhoto().save(&buffer, "JPG", 90);
+  const qsizetype at = bytes.size() * 55 / 100;
+  bytes.replace(at, bytes.size() - at,
+                QByteArray(bytes.size() - at, '\x5A').replace(0, 4, "\xFF\xD8\xFF\xE0"));
+  const QString path = QDir(folder).filePath(QStringLiteral("IMG_2044.JPG"));
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+  return path.toStdString();
+}
+
+// The window with a pop-up drawn over its middle, as the screen shows them.
+void SaveWithPopup(QWidget& window, QWidget& popup, const QString& name) {
+  QImage picture = window.grab().toImage();
+  const QImage over = popup.grab().toImage();
+  QPainter painter(&picture);
+  painter.fillRect(picture.rect(), QColor(0, 0, 0, 60));
+  painter.drawImage((picture.width() - over.width()) / 2, (picture.height() - over.height()) / 2, over);
+  painter.end();
+  const QString path = g_out.filePath(name + QStringLiteral(".png"));
+  if (!picture.save(path)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+// The results page on a laptop's 1366 x 768 screen: the state column, a
+// filter in use, a damaged picture's partial preview, the folder view, and a
+// recovery in which files failed.
+void ResultsAtLaptopSize() {
+  SampleFolder scratch;
+  const QString image = scratch.SampleImage();
+  CMessageBox::SetAnswerHookForTesting(
+      [](CMessageBox::Kind, const QString&) { return CPopUpWnd::kResultOk; });
+  UserDialogs dialogs;
+  dialogs.chooseFolder = [&scratch](QWidget*, const QString&) { return scratch.path(); };
+  SetDialogsForTesting(dialogs);
+  {
+    CMainWnd window;
+    window.resize(1366, 768);
+    window.show();
+    Find<QAbstractButton>(window, "BtnStart")->click();
+    SourceEntry* entry = window.AddImageEntry(image.toStdString());
+    window.SelectEntryRow(entry);
+    entry->engine = std::make_unique<CardEngine>();
+    window.Session().results = CardResults(entry->sourceId);
+    QEvent searchFinished(kSearchFinishedEvent);
+    QCoreApplication::sendEvent(&window, &searchFinished);
+    auto* tree = Find<CFileTreeUI>(window, "TypeTree");
+    tree->FindNode(QStringLiteral("NodePhoto"))->setExpanded(true);
+    tree->setCurrentItem(tree->FindNode(QStringLiteral("NodePhoto")));
+    Find<QLineEdit>(window, "FilterName")->setText(QStringLiteral("img_20"));
+    Find<QLineEdit>(window, "FilterMinSize")->setText(QStringLiteral("3 MB"));
+    auto* list = Find<QTreeWidget>(window, "FileList");
+    list->header()->sectionClicked(0);
+    for (int row = 0; row < 4; ++row) list->topLevelItem(row)->setCheckState(0, Qt::Checked);
+    list->setCurrentItem(list->topLevelItem(3));
+    PreviewState damaged;
+    damaged.tempPath = DamagedPhotoFile(scratch.path());
+    damaged.extension = "jpg";
+    ShowPreparedPreview(&window, Find<QTextEdit>(window, "PreviewEdit"), damaged, MessageText("MSG0905"));
+    Save(window, QStringLiteral("results-1-state-filter-damaged-preview"));
+
+    window.show();
+    Find<QLineEdit>(window, "FilterName")->clear();
+    Find<QLineEdit>(window, "FilterMinSize")->clear();
+    Find<QAbstractButton>(window, "ViewByFolder")->click();
+    auto* folders = Find<CFileTreeUI>(window, "FolderTree");
+    folders->expandAll();
+    folders->setCurrentItem(folders->FindNode(QStringLiteral("/DCIM/100CANON/")));
+    Save(window, QStringLiteral("results-2-folder-view"));
+
+    window.show();
+    bool shot = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* recover = qobject_cast<CRecoverProcessWnd*>(QApplication::activeModalWidget());
+      if (recover == nullptr || shot || !recover->ShowsFailure()) return;
+      shot = true;
+      if (auto* details = recover->findChild<QAbstractButton*>(QStringLiteral("DetailBtn"))) details->click();
+      QApplication::processEvents();
+      SaveWithPopup(window, *recover, QStringLiteral("results-3-failed-recovery"));
+      if (auto* finish = recover->findChild<QAbstractButton*>(QStringLiteral("FinishBtn"))) finish->click();
+    });
+    timer.start(50);
+    Find<QAbstractButton>(window, "BtnRecover")->click();
+    window.hide();
+  }
+  CMessageBox::SetAnswerHookForTesting(nullptr);
+  ResetDialogs();
+}
+
 void ProgressWindows() {
   const auto msg = [](const char* key) { return MessageText(key); };
   Popup("xml/PreviewProcessWnd.xml", "PreviewProcessWnd", {450, 250}, "window-preview-prepare",
@@ -394,8 +537,14 @@ void MessageBoxes() {
                          "msgbox-question"};
   const QString texts[] = {MessageText("MSG0504"), MessageText("MSG0805"), MessageText("MSG0505"),
                            MessageText("MSG0221"), MessageText("MSG1206")};
+  // The confirmation is the dangerous one: saving onto the scanned medium.
+  const MessageBoxButtons buttons[] = {{},
+                                       {MessageText("MSG0826"), MessageText("MSG0827"), true},
+                                       {},
+                                       {},
+                                       {MessageText("MSG0830"), MessageText("MSG0831")}};
   for (int kind = 0; kind < 5; ++kind) {
-    CMessageBox box(kind, nullptr, texts[kind]);
+    CMessageBox box(kind, nullptr, texts[kind], buttons[kind]);
     Save(box, QString::fromLatin1(files[kind]));
   }
 }
@@ -414,6 +563,7 @@ int main(int argc, char** argv) {
   kestrova::ui::ApplySkinStyle(app);
   kestrova::ui::MainWindowPages();
   kestrova::ui::RunningProgressWindows();
+  kestrova::ui::ResultsAtLaptopSize();
   kestrova::ui::ProgressWindows();
   kestrova::ui::MessageBoxes();
   return 0;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLabel>
@@ -30,9 +31,11 @@ namespace kestrova::ui {
 namespace {
 
 // The vendor's pages differ per deployment and language: the language file's
-// section "WebPages" names them by menu item. An item without a page is
-// offered disabled.
+// section "WebPages" names them by menu item. An item without a page is not
+// offered, except About, which then shows the version in a box.
 constexpr const char* kWebPageItems[] = {"item_help", "item_faq", "item_about", "item_support"};
+
+bool IsAbout(const char* item) { return QLatin1String(item) == QLatin1String("item_about"); }
 
 QString WebPageOf(const char* item) {
   return QString::fromStdString(UiLanguage().Text(UiLanguage().Section("WebPages"), item));
@@ -50,7 +53,7 @@ CMainWnd::CMainWnd() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), c
   if (form_ == nullptr) form_ = new QWidget(this);
   fill->addWidget(form_);
   resize(kWidth, kHeight);
-  setMinimumSize(kWidth, kHeight);
+  setMinimumSize(kMinWidth, kMinHeight);
   BindControls();
   modes_ = new ModeBar(this);
   media_ = new MediaPage(this, session_);
@@ -101,6 +104,7 @@ void CMainWnd::BindControls() {
   toolBtn_ = controls_.Need<QPushButton>(QStringLiteral("ToolBtn"));
   btnScan_ = controls_.Need<QPushButton>(QStringLiteral("BtnScan"));
   btnRecover_ = controls_.Need<QPushButton>(QStringLiteral("BtnRecover"));
+  chkKeepFolders_ = controls_.Need<QCheckBox>(QStringLiteral("ChkKeepFolders"));
   connect(minBtn, &QAbstractButton::clicked, this, &QWidget::showMinimized);
   connect(maxBtn_, &QAbstractButton::clicked, this, &QWidget::showMaximized);
   connect(restoreBtn_, &QAbstractButton::clicked, this, &QWidget::showNormal);
@@ -125,6 +129,8 @@ void CMainWnd::ConnectWorkflow() {
   connect(toolBtn_, &QAbstractButton::clicked, this, &CMainWnd::OnScan);
   connect(btnRecover_, &QAbstractButton::clicked, this, &CMainWnd::OnRecover);
   btnRecover_->hide();
+  chkKeepFolders_->hide();
+  connect(chkKeepFolders_, &QCheckBox::toggled, this, [this](bool keep) { session_.keepFolders = keep; });
   btnRecover_->setEnabled(false);
   tabRecover_->setEnabled(false);
 }
@@ -146,7 +152,17 @@ void CMainWnd::BuildAssistMenu() {
   }
   for (const char* name : kWebPageItems) {
     if (QAction* item = assistMenu_->findChild<QAction*>(QString::fromLatin1(name))) {
-      connect(item, &QAction::triggered, this, [name] { QDesktopServices::openUrl(QUrl(WebPageOf(name))); });
+      connect(item, &QAction::triggered, this, [this, name] {
+        if (const QString page = WebPageOf(name); !page.isEmpty()) {
+          QDesktopServices::openUrl(QUrl(page));
+        } else if (IsAbout(name)) {
+          // The version shows even where a language lacks the sentence for it.
+          QString version =
+              QString::fromStdString(FillIn(MessageText("MSG1210").toStdString(), {KESTROVA_VERSION}));
+          if (!version.contains(QStringLiteral(KESTROVA_VERSION))) version = QStringLiteral(KESTROVA_VERSION);
+          CMessageBox::Show(CMessageBox::kInformation, this, MessageText("MSG1209") + u'\n' + version);
+        }
+      });
     }
   }
   if (QAction* exit = assistMenu_->findChild<QAction*>(QStringLiteral("item_exit"))) {
@@ -196,7 +212,7 @@ void CMainWnd::OnLanguageChanged() {
   FillLanguageMenu();
   for (const char* name : kWebPageItems) {
     if (QAction* item = assistMenu_->findChild<QAction*>(QString::fromLatin1(name))) {
-      item->setEnabled(!WebPageOf(name).isEmpty());
+      item->setVisible(IsAbout(name) || !WebPageOf(name).isEmpty());
     }
   }
   results_->OnLanguageChanged();
@@ -216,11 +232,11 @@ void CMainWnd::RefreshPageTexts() {
       txt2_->setText(MessageText("MSG0602"));
       break;
     case kPageResults:
-      txt1_->setText(QStringLiteral("%1 <span style='color:#316D1E; font-weight:bold'>%2</span> %3")
-                         .arg(MessageText("MSG0801").toHtmlEscaped())
-                         .arg(session_.results.size())
-                         .arg(MessageText("MSG0802").toHtmlEscaped()));
-      txt2_->clear();
+      txt1_->setText(ResultsHeadline());
+      txt2_->setText(filesCounted_ > results_->ShownCount()
+                         ? QString::fromStdString(
+                               FillIn(MessageText("MSG0825").toStdString(), {std::to_string(filesCounted_)}))
+                         : QString());
       break;
     default: break;
   }
@@ -242,6 +258,25 @@ void CMainWnd::ShowMediaPage() {
   RefreshPageTexts();
 }
 
+// "Scan complete: 500 files found", or, for a scan the user stopped, that
+// the results are partial; the number stands out.
+QString CMainWnd::ResultsHeadline() const {
+  const size_t found = results_->ShownCount();
+  const char* key =
+      scanStopped_ ? (found == 1 ? "MSG0824" : "MSG0823") : (found == 1 ? "MSG0822" : "MSG0821");
+  const QString marker = QStringLiteral("\x01");
+  const QString text = QString::fromStdString(FillIn(MessageText(key).toStdString(), {"\x01"}));
+  return text.toHtmlEscaped().replace(
+      marker, QStringLiteral("<span style='color:#316D1E; font-weight:bold'>%1</span>").arg(found));
+}
+
+void CMainWnd::ShowFileTypesPage() {
+  ShowPage(kPageFileTypes);
+  tabScan_->setChecked(true);
+  ShowFooterFor(kPageFileTypes);
+  RefreshPageTexts();
+}
+
 void CMainWnd::ShowResultsPage() {
   if (!tabRecover_->isEnabled()) return;
   ShowPage(kPageResults);
@@ -260,6 +295,7 @@ void CMainWnd::ShowFooterFor(int page) {
   toolBtn_->setVisible(!results);
   btnScan_->setVisible(!results);
   btnRecover_->setVisible(results);
+  chkKeepFolders_->setVisible(results);
   selectedFileInfo_->setVisible(results);
 }
 
@@ -277,9 +313,8 @@ void CMainWnd::OnPrev() {
   switch (CurrentPage()) {
     case kPageMedia: ShowStartLayout(); break;
     case kPageFileTypes: ShowMediaPage(); break;
-    case kPageResults:
-      if (!scanStartedFromFileTypes_) ShowMediaPage();
-      break;
+    // Back to the page the scan was started from.
+    case kPageResults: scanStartedFromFileTypes_ ? ShowFileTypesPage() : ShowMediaPage(); break;
     default: break;
   }
 }
@@ -291,9 +326,7 @@ void CMainWnd::OnNext() {
         CMessageBox::Show(CMessageBox::kInformation, this, MessageText("MSG0505"));
         return;
       }
-      ShowPage(kPageFileTypes);
-      ShowFooterFor(kPageFileTypes);
-      RefreshPageTexts();
+      ShowFileTypesPage();
       break;
     case kPageFileTypes: ShowResultsPage(); break;
     default: break;

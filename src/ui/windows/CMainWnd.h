@@ -13,6 +13,7 @@
 #include "ui/skin/ControlMap.h"
 #include "ui/workflow/RecoverySession.h"
 
+class QCheckBox;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -29,8 +30,12 @@ class ResultsPage;
 class CMainWnd : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kWidth = 800;
-  static constexpr int kHeight = 500;
+  // The first size shows every column of the results on a 1366 x 768
+  // screen; the window may be made as small as the minimum.
+  static constexpr int kWidth = 1280;
+  static constexpr int kHeight = 720;
+  static constexpr int kMinWidth = 800;
+  static constexpr int kMinHeight = 500;
   static constexpr int kPageCategories = 0;
   static constexpr int kPageMedia = 1;
   static constexpr int kPageFileTypes = 2;
@@ -77,7 +82,9 @@ class CMainWnd : public QWidget {
   void ShowStartLayout();
   void UpdateMaximiseButtons();
   void ShowMediaPage();
+  void ShowFileTypesPage();
   void ShowResultsPage();
+  QString ResultsHeadline() const;
   void ShowFooterFor(int page);
   void OnPrev();
   void OnNext();
@@ -124,12 +131,17 @@ class CMainWnd : public QWidget {
   QPushButton* toolBtn_ = nullptr;
   QPushButton* btnScan_ = nullptr;
   QPushButton* btnRecover_ = nullptr;
+  QCheckBox* chkKeepFolders_ = nullptr;
 
   RecoverySession session_;
   ModeBar* modes_ = nullptr;
   MediaPage* media_ = nullptr;
   ResultsPage* results_ = nullptr;
   bool scanStartedFromFileTypes_ = false;
+  // What the last scan window said: stopped by the user, and the files its
+  // engines counted.
+  bool scanStopped_ = false;
+  uint64_t filesCounted_ = 0;
 };
 
 }  // namespace kestrova::ui

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "ui/skin/LanguageTexts.h"
+#include "ui/skin/SkinPackage.h"
 
 namespace kestrova::ui {
 
@@ -38,24 +39,38 @@ CMessageBox::Kind CMessageBox::KindOf(int kind) {
 
 QString CMessageBox::LayoutOf(Kind kind) { return QString::fromLatin1(kKinds[kind].layout); }
 
-CMessageBox::CMessageBox(int kind, QWidget* owner, const QString& text)
+CMessageBox::CMessageBox(int kind, QWidget* owner, const QString& text, const Buttons& buttons)
     : CPopUpWnd(owner, LayoutOf(KindOf(kind)), "MessageBox", QSize(400, 160)), kind_(KindOf(kind)) {
   const KindInfo& info = kKinds[kind_];
   const QString title = MessageText(info.titleKey);
   Controls().Need<QLabel>(QStringLiteral("title"))->setText(title);
   Controls().Need<QLabel>(QStringLiteral("message"))->setText(text);
   Controls().Need<QPushButton>(QStringLiteral("closebtn"));
-  Controls().Need<QPushButton>(QStringLiteral("okbtn"))->setDefault(true);
-  if (info.hasCancel) Controls().Need<QPushButton>(QStringLiteral("cancelbtn"));
-  Controls().Need<QLabel>(QStringLiteral("icon"));
+  auto* ok = Controls().Need<QPushButton>(QStringLiteral("okbtn"));
+  if (!buttons.ok.isEmpty()) ok->setText(buttons.ok);
+  QPushButton* cancel = info.hasCancel ? Controls().Need<QPushButton>(QStringLiteral("cancelbtn")) : nullptr;
+  if (cancel != nullptr && !buttons.cancel.isEmpty()) cancel->setText(buttons.cancel);
+  auto* icon = Controls().Need<QLabel>(QStringLiteral("icon"));
+  if (buttons.okIsDangerous && cancel != nullptr) {
+    // The safe answer looks like the main one and is what Enter chooses.
+    const QVariant okRole = ok->property("role");
+    ok->setProperty("role", cancel->property("role"));
+    cancel->setProperty("role", okRole);
+    ok->setAutoDefault(false);
+    cancel->setDefault(true);
+    cancel->setFocus();
+    icon->setPixmap(SkinPackage::Embedded().Pixmap(QStringLiteral("MessageBox/warning.png")));
+  } else {
+    ok->setDefault(true);
+  }
   setWindowTitle(title);
 }
 
-int CMessageBox::Show(int kind, QWidget* owner, const QString& text) {
+int CMessageBox::Show(int kind, QWidget* owner, const QString& text, const Buttons& buttons) {
   if (Hook()) {
     if (const int answer = Hook()(KindOf(kind), text); answer != 0) return answer;
   }
-  CMessageBox box(kind, owner, text);
+  CMessageBox box(kind, owner, text, buttons);
   return box.exec();
 }
 

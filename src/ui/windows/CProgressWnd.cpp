@@ -115,11 +115,14 @@ void CProgressWnd::EndWindow(int code, std::function<void()> before) {
       Qt::QueuedConnection);
 }
 
-int CProgressWnd::AskFromWorker(int kind, const QString& text) {
+int CProgressWnd::AskFromWorker(int kind, const QString& text, const CMessageBox::Buttons& buttons) {
   auto answer = std::make_shared<std::promise<int>>();
   std::future<int> future = answer->get_future();
   QMetaObject::invokeMethod(
-      this, [this, answer, kind, text] { answer->set_value(CMessageBox::Show(kind, this, text)); },
+      this,
+      [this, answer, kind, text, buttons] {
+        answer->set_value(CMessageBox::Show(kind, this, text, buttons));
+      },
       Qt::QueuedConnection);
   while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
     if (abandoned_) return kResultCancel;
@@ -131,12 +134,12 @@ int CProgressWnd::AskFromWorker(int kind, const QString& text) {
   }
 }
 
-bool CProgressWnd::ConfirmCancel(const char* messageKey) {
+bool CProgressWnd::ConfirmCancel(const char* messageKey, const CMessageBox::Buttons& buttons) {
   if (asking_ || cancelConfirmed_) return false;
   asking_ = true;
   std::unique_lock guard(kind_.lock);
   const bool confirmed =
-      CMessageBox::Show(CMessageBox::kQuestion, this, MessageText(messageKey)) == kResultOk;
+      CMessageBox::Show(CMessageBox::kQuestion, this, MessageText(messageKey), buttons) == kResultOk;
   if (confirmed) kind_.cancel = true;
   guard.unlock();
   asking_ = false;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+#include "ui/windows/CMessageBox.h"
 #include "ui/windows/CPopUpWnd.h"
 #include "ui/windows/WorkerKindState.h"
 
@@ -50,11 +51,11 @@ class CProgressWnd : public CPopUpWnd {
   void EndWindow(int code, std::function<void()> before = {});
   // Asks a message box on the user-interface thread and waits for the
   // answer (2 when the window goes away first).
-  int AskFromWorker(int kind, const QString& text);
+  int AskFromWorker(int kind, const QString& text, const CMessageBox::Buttons& buttons = {});
 
   // User-interface side. Asks the cancel question `messageKey` while holding
   // the kind's lock; on OK sets the cancel flag. True when confirmed.
-  bool ConfirmCancel(const char* messageKey);
+  bool ConfirmCancel(const char* messageKey, const CMessageBox::Buttons& buttons = {});
   bool CancelConfirmed() const { return cancelConfirmed_; }
   // Runs `then` once the worker has finished, checking every 50 ms.
   void WhenWorkerFinished(std::function<void()> then);

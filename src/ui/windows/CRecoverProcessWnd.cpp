@@ -4,15 +4,20 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QUrl>
 #include <exception>
 #include <vector>
 
+#include "core/RecordState.h"
 #include "core/RecoverDestination.h"
 #include "engines/RecoveredFile.h"
+#include "platform/FileTimes.h"
 #include "ui/skin/LanguageTexts.h"
+#include "ui/skin/SkinPackage.h"
 #include "ui/windows/StageText.h"
+#include "ui/workflow/FailureText.h"
 #include "ui/workflow/MessageFormat.h"
 
 namespace kestrova::ui {
@@ -27,7 +32,7 @@ WorkerKindState& RecoverKind() {
 const QString kDetailList = QStringLiteral("DetailList");
 
 QString StatusText(Result code) {
-  return code == kSuccess ? QStringLiteral("Success") : QString::fromStdString(ResultMessage(code));
+  return code == kSuccess ? QStringLiteral("Success") : PlainFailureText(code);
 }
 
 }  // namespace
@@ -75,6 +80,8 @@ void CRecoverProcessWnd::ToggleDetails() {
   const bool show = list != nullptr && list->isHidden();
   if (list != nullptr) list->setVisible(show);
   setFixedSize(show ? layoutSize_ + QSize(150, 300) : layoutSize_);
+  // The path takes most of the row; the status keeps room for a reason.
+  if (show) list->setColumnWidth(0, (layoutSize_.width() + 150) * 11 / 20);
 }
 
 void CRecoverProcessWnd::RunWorker() {
@@ -102,15 +109,74 @@ void CRecoverProcessWnd::RunWorker() {
       return;
     }
   }
+  PostOutcome();
   PostVisible(QStringLiteral("FinishBtn"), true);
   PostVisible(QStringLiteral("CancelBtn"), false);
   Kind().finished = true;
 }
 
+// A run with failures must not look like success: the window says how many
+// files failed and why the first one did, and its icon and bar turn to
+// warning colours.
+void CRecoverProcessWnd::PostOutcome() {
+  int failed = 0, total = 0;
+  QString reason;
+  {
+    std::lock_guard guard(Kind().lock);
+    failed = failed_;
+    total = total_;
+    reason = firstFailure_;
+  }
+  const QString title = MessageText(failed > 0 ? "MSG1106" : "MSG1107");
+  const QString summary =
+      failed > 0
+          ? QString::fromStdString(
+                FillIn(MessageText("MSG1105").toStdString(),
+                       {std::to_string(failed), std::to_string(total), reason.toStdString()}))
+          : QString::fromStdString(FillIn(MessageText("MSG1104").toStdString(), {std::to_string(total)}));
+  PostText(QStringLiteral("percent"), title);
+  PostText(QStringLiteral("current"), summary);
+  if (failed == 0) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        failedShown_ = true;
+        if (auto* icon = findChild<QLabel*>(QStringLiteral("windowIcon")))
+          icon->setPixmap(SkinPackage::Embedded().Pixmap(QStringLiteral("MessageBox/warning.png")));
+        if (auto* bar = findChild<QProgressBar*>(QStringLiteral("progress"))) {
+          bar->setProperty("failed", true);
+          bar->style()->unpolish(bar);
+          bar->style()->polish(bar);
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+// The file's place under the output folder: its category folder, or with
+// "keep folder structure" the folders it had on the medium (each name made
+// safe, so none leads outside the output folder). Files without a folder
+// (found by their content) keep going into their category folder.
+std::string CRecoverProcessWnd::DestinationOf(const FoundItemRecord& record,
+                                              IFileRecoveryParse* engine) const {
+  std::string folders;
+  if (!session_.keepFolders || engine == nullptr || StateOf(record).origin == RecordOrigin::kCarved ||
+      engine->GetFolderPath(&record, folders) != kSuccess) {
+    return BuildRecoverDestination(session_.outputFolder, record.Name());
+  }
+  std::string path = session_.outputFolder;
+  size_t start = 0;
+  while (start < folders.size()) {
+    size_t end = folders.find('/', start);
+    if (end == std::string::npos) end = folders.size();
+    if (end > start) path = JoinSafe(path, std::string_view(folders).substr(start, end - start));
+    start = end + 1;
+  }
+  return JoinSafe(path, record.Name());
+}
+
 Result CRecoverProcessWnd::RecoverOne(const FoundItemRecord& record, int32_t rootSeparators) {
-  const std::string destination =
-      UniqueDestination(BuildRecoverDestination(session_.outputFolder, record.Name()));
   IFileRecoveryParse* engine = session_.EngineOf(record);
+  const std::string destination = UniqueDestination(DestinationOf(record, engine));
   {
     std::lock_guard guard(Kind().lock);
     lastCompleted_.clear();
@@ -127,6 +193,9 @@ Result CRecoverProcessWnd::RecoverOne(const FoundItemRecord& record, int32_t roo
     }
   }
   if (result == STOP_BY_USER) return result;
+  // The times the medium recorded, so the file sorts and reads as it did.
+  if (result == kSuccess && record.isFolder == 0)
+    platform::SetFileTimes(destination, record.writeTime, record.accessTime);
   std::lock_guard guard(Kind().lock);
   // Engines report each finished file; one that did not (it failed before
   // it began, or threw) is counted here so every file gets its row.
@@ -140,6 +209,7 @@ Result CRecoverProcessWnd::RecoverOne(const FoundItemRecord& record, int32_t roo
 void CRecoverProcessWnd::CompleteFile(const std::string& path, const QString& status, bool failed) {
   lastCompleted_ = path;
   PostRow(kDetailList, {QString::fromStdString(path), status});
+  if (failed && failed_ == 0) firstFailure_ = status;
   if (failed) ++failed_;
   ++done_;
 }

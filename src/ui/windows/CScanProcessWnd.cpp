@@ -54,13 +54,30 @@ bool CScanProcessWnd::OnClick(const QString& name) {
   if (name != QLatin1String("closebtn") && name != QLatin1String("cancelbtn")) return false;
   // On OK the engine stops at its next report and the worker ends the
   // window as after a finished scan, so what was found is still collected.
-  ConfirmCancel("MSG0709");
+  ConfirmCancel("MSG0709", {MessageText("MSG0828"), MessageText("MSG0829")});
   return true;
 }
 
+uint64_t CScanProcessWnd::FilesCounted() const {
+  std::lock_guard guard(ScanKind().lock);
+  uint64_t total = 0;
+  for (const uint64_t count : counted_) total += count;
+  return total;
+}
+
 void CScanProcessWnd::RunWorker() {
+  {
+    std::lock_guard guard(ScanKind().lock);
+    runStart_ = std::chrono::steady_clock::now();
+  }
   for (SourceEntry* entry : entries_) {
     if (Kind().Cancelled()) break;
+    {
+      std::lock_guard guard(ScanKind().lock);
+      counted_.push_back(0);
+      entryStart_ = std::chrono::steady_clock::now();
+      entryBytes_ = entry->IsImage() ? entry->imageBytes : entry->volume.totalBytes;
+    }
     PostText(QStringLiteral("stage"), StageText(*entry, "MSG0702", "MSG0703"));
     if (!OpenEngine(*entry)) {
       EndWindow(kResultFailed);
@@ -71,6 +88,7 @@ void CScanProcessWnd::RunWorker() {
     entry->engine->SetCallbacks(&CScanProcessWnd::OnScanProgress, nullptr, this, 100);
     if (entry->engine->Scan() == STOP_BY_USER) break;
   }
+  stopped_ = Kind().Cancelled();
   QPointer<QWidget> owner = parentWidget();
   EndWindow(kResultOk, [owner] {
     if (owner) QCoreApplication::postEvent(owner, new QEvent(kScanFinishedEvent));
@@ -103,7 +121,8 @@ void CScanProcessWnd::PrepareScanFolder(SourceEntry& entry) {
     return;
   }
   if (!deep->ResumeFlag()) return;
-  const int answer = AskFromWorker(CMessageBox::kQuestion, MessageText("MSG1206"));
+  const int answer = AskFromWorker(CMessageBox::kQuestion, MessageText("MSG1206"),
+                                   {MessageText("MSG0830"), MessageText("MSG0831")});
   // A window that goes away while asking is no answer: the saved scan stays.
   if (answer == kResultOk || Kind().Cancelled()) return;
   index.DeleteScan(deep->ResumeRecord().scanFolder);
@@ -117,13 +136,27 @@ int32_t CScanProcessWnd::OnScanProgress(void* user, int32_t progress, int32_t we
   std::lock_guard guard(ScanKind().lock);
   if (ScanKind().cancel) return STOP_BY_USER;
   const auto percent = static_cast<int>(int64_t{progress} * weightPercent / 100);
-  self->PostText(QStringLiteral("time"), remainingSeconds == -1
-                                             ? MessageText("MSG0705")
-                                             : MessageText("MSG0708") + u' ' +
-                                                   QString::fromStdString(FormatDuration(remainingSeconds)));
+  // Beside the time left: the time spent, and how fast the medium is read.
+  const auto now = std::chrono::steady_clock::now();
+  const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - self->runStart_).count();
+  const double entrySeconds = std::chrono::duration<double>(now - self->entryStart_).count();
+  QString time = remainingSeconds == -1 ? MessageText("MSG0705")
+                                        : MessageText("MSG0708") + u' ' +
+                                              QString::fromStdString(FormatDuration(remainingSeconds));
+  time += QStringLiteral("   ") + MessageText("MSG0710") + u' ' +
+          QString::fromStdString(FormatDuration(static_cast<int32_t>(elapsed)));
+  if (totalSectors != 0 && self->entryBytes_ > 0 && entrySeconds >= 1) {
+    const double done = static_cast<double>(self->entryBytes_) * static_cast<double>(doneSectors) /
+                        static_cast<double>(totalSectors);
+    time += QStringLiteral("   ") +
+            QString::fromStdString(FormatSize(static_cast<int64_t>(done / entrySeconds))) +
+            QStringLiteral("/s");
+  }
+  self->PostText(QStringLiteral("time"), time);
   self->PostProgress(percent);
   self->PostText(QStringLiteral("percent"), PercentText("MSG0704", percent));
   const bool counts = totalSectors != 0;
+  if (!self->counted_.empty()) self->counted_.back() = filesFound;
   if (counts) {
     self->PostText(
         QStringLiteral("sectors"),

@@ -3,6 +3,7 @@
 // thread, shows the engines' progress, and on its end posts the scan-finished
 // event to its owner so the search step collects what was found (also after
 // a cancel). Ends with 1, or 3 when no engine could be made for a medium.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,6 +25,11 @@ class CScanProcessWnd : public CProgressWnd {
   using EngineMaker = std::function<std::unique_ptr<IFileRecoveryParse>(const SourceEntry& entry, bool deep)>;
   static void SetEngineMakerForTesting(EngineMaker maker);
 
+  // After the window ended: whether the user stopped the scan (what was found
+  // is partial), and how many files the engines counted while scanning.
+  bool Stopped() const { return stopped_; }
+  uint64_t FilesCounted() const;
+
  protected:
   bool OnClick(const QString& name) override;
   void RunWorker() override;
@@ -39,6 +45,14 @@ class CScanProcessWnd : public CProgressWnd {
 
   std::vector<SourceEntry*> entries_;
   bool deep_;
+  bool stopped_ = false;
+  // Per entry scanned so far: the last count its engine reported (guarded by
+  // the kind's lock).
+  std::vector<uint64_t> counted_;
+  // For the speed and the elapsed time: when the run and the current
+  // medium's scan began, and that medium's size (0 when unknown).
+  std::chrono::steady_clock::time_point runStart_, entryStart_;
+  int64_t entryBytes_ = 0;
 };
 
 }  // namespace kestrova::ui

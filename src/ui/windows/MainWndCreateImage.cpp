@@ -1,6 +1,7 @@
 // Copying the selected partition or disk into an image file: the
 // destination is checked before the copy starts, and afterwards the user may
 // scan the image instead of the medium.
+#include <QDate>
 #include <QThread>
 #include <filesystem>
 #include <optional>
@@ -17,8 +18,15 @@
 #include "ui/windows/MainWndRoles.h"
 #include "ui/windows/MediaPage.h"
 #include "ui/windows/UserDialogs.h"
+#include "ui/workflow/ImageName.h"
 
 namespace kestrova::ui {
+
+namespace {
+
+std::string Today() { return QDate::currentDate().toString(Qt::ISODate).toStdString(); }
+
+}  // namespace
 
 void CMainWnd::OnCreateImage() {
   CDiskListUI* diskList = media_->DiskList();
@@ -36,19 +44,14 @@ void CMainWnd::OnCreateImage() {
   if (entry != nullptr) {
     partition = entry->volume;
     imageBytes = ImageBytesOf(entry->volume);
-    suggested = QStringLiteral("%1 (%2, %3)")
-                    .arg(entry->volume.letter)
-                    .arg(QString::fromStdString(entry->volume.fileSystem),
-                         QString::fromStdString(FormatSize(imageBytes)));
+    const std::string device = entry->volume.volumePath.empty() ? platform::DiskPath(entry->volume.diskNumber)
+                                                                : entry->volume.volumePath;
+    suggested =
+        QString::fromStdString(SuggestedImageName(device, entry->volume.fileSystem, imageBytes, Today()));
   } else {
     uint64_t bytes = 0;
     if (platform::GetDiskLength(disk, bytes) == 0) imageBytes = static_cast<int64_t>(bytes);
-    // An image taken as a disk is named for its file, not for a drive.
-    suggested = platform::IsImageDisk(disk)
-                    ? QStringLiteral("%1 (copy)")
-                          .arg(QString::fromStdString(
-                              std::filesystem::path(platform::DiskPath(disk)).stem().string()))
-                    : QStringLiteral("Physical Disk %1").arg(disk + 1);
+    suggested = QString::fromStdString(SuggestedImageName(platform::DiskPath(disk), {}, imageBytes, Today()));
   }
   const std::string sourceVolume = partition ? partition->volumePath : std::string();
   QString path;
@@ -75,6 +78,7 @@ void CMainWnd::OnCreateImage() {
   if (CMessageBox::Show(CMessageBox::kQuestion, this, MessageText("MSG0214")) != CPopUpWnd::kResultOk) return;
   media_->LoadImage(path.toStdString());
   ShowMediaPage();
+  OnScan();  // the answer was yes: scan the image now
 }
 
 }  // namespace kestrova::ui

@@ -74,6 +74,8 @@ void CMainWnd::OnScan() {
   {
     CScanProcessWnd window(this, entries, modes_->DeepScan());
     result = window.exec();
+    scanStopped_ = window.Stopped();
+    filesCounted_ = window.FilesCounted();
   }
   EndModal();  // the scan window noted each quick scan's folder in its entry
   if (result == CPopUpWnd::kResultFailed) {
@@ -93,9 +95,9 @@ void CMainWnd::ForgetResults() {
 }
 
 void CMainWnd::ShowResults() {
+  results_->ShowResults();
   tabRecover_->setEnabled(true);
   ShowResultsPage();
-  results_->ShowResults();
   UpdateSelectionSummary();
 }
 
@@ -124,7 +126,7 @@ void CMainWnd::RunSearchStep() {
 
 void CMainWnd::OnRecover() {
   if (session_.checked.empty()) return;
-  if (!ChooseRecoverFolder(this, session_)) return;
+  if (!ChooseRecoverFolder(this, session_, session_.CheckedBytes())) return;
   BeginModal();
   {
     CRecoverProcessWnd window(this, session_);

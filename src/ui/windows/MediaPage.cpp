@@ -12,6 +12,7 @@
 #include <set>
 
 #include "core/Format.h"
+#include "engines/EngineFactory.h"
 #include "platform/BlockDevices.h"
 #include "platform/DeviceMonitor.h"
 #include "platform/ImageDisks.h"
@@ -64,6 +65,19 @@ bool SameRegion(const VolumeEntry& a, const VolumeEntry& b) {
   return sameDevice && a.firstSector == b.firstSector && a.sectorCount == b.sectorCount;
 }
 
+std::string DeviceOf(const VolumeEntry& v) {
+  return v.volumePath.empty() ? platform::DiskPath(v.diskNumber) : v.volumePath;
+}
+
+// "FAT", "NTFS", ... as the engines recognise the image's start; empty when
+// they recognise nothing.
+QString FileSystemOfImage(const std::string& path) {
+  BootArea area;
+  if (ReadImageBootArea(path, area) != kSuccess || area.fileSystem == FileSystemClass::Unrecognised)
+    return {};
+  return QString::fromLatin1(FileSystemClassName(area.fileSystem));
+}
+
 }  // namespace
 
 MediaPage::MediaPage(QWidget* root, RecoverySession& session)
@@ -75,6 +89,8 @@ MediaPage::MediaPage(QWidget* root, RecoverySession& session)
   btnLoadImage_ = controls_.Need<QPushButton>(QStringLiteral("BtnLoadImage"));
   btnCreateImage_ = controls_.Need<QPushButton>(QStringLiteral("BtnCreateImage"));
   btnSearchLost_ = controls_.Need<QPushButton>(QStringLiteral("BtnSearchLost"));
+  btnRefresh_ = controls_.Need<QPushButton>(QStringLiteral("BtnRefresh"));
+  connect(btnRefresh_, &QAbstractButton::clicked, this, [this] { BuildDiskList(); });
   diskList_->setColumnWidth(0, 240);
   connect(btnLoadImage_, &QAbstractButton::clicked, this, &MediaPage::OnLoadImage);
   connect(btnSearchLost_, &QAbstractButton::clicked, this, &MediaPage::OnSearchLostVolumes);
@@ -89,6 +105,7 @@ void MediaPage::OnLanguageChanged() {
   btnLoadImage_->setText(MessageText("MSG0212"));
   btnCreateImage_->setText(MessageText("MSG0213"));
   btnSearchLost_->setText(MessageText("MSG0222"));
+  btnRefresh_->setText(MessageText("MSG0232"));
   RecaptionDiskRows();
   OnDiskRowSelected();  // rebuilds the labels in the new language
 }
@@ -170,7 +187,13 @@ CListExUI::Node* MediaPage::AddDiskRow(int disk) {
 void MediaPage::AddVolumeRow(CListExUI::Node* diskNode, SourceEntry* entry) {
   const VolumeEntry& v = entry->volume;
   const bool removable = diskNode->row->data(0, kRemovableRole).toBool();
-  const QString name = QStringLiteral("%1:\\ %2").arg(v.letter).arg(Text(v.label));
+  // The device and the label a user knows it by: "/dev/sdb1 AUDITFAT", or
+  // "card.img@2 AUDITFAT" for a volume of an image.
+  const std::string disk = platform::DiskPath(v.diskNumber);
+  const QString device = platform::IsImageDisk(v.diskNumber) && v.volumePath.empty()
+                             ? QStringLiteral("%1@%2").arg(FileNameOf(disk)).arg(v.letter)
+                             : Text(DeviceOf(v));
+  const QString name = QStringLiteral("%1 %2").arg(device, Text(v.label)).trimmed();
   // A found volume says so where its file system is named: no table vouches for it.
   const QString type = v.found ? QStringLiteral("%1 (%2)").arg(Text(v.fileSystem), MessageText("MSG0223"))
                                : Text(v.fileSystem);
@@ -196,9 +219,9 @@ void MediaPage::AddImageRow(SourceEntry* entry) {
     row->setData(0, kDiskRole, -1);
     parent = row->GetNode();
   }
-  auto* row =
-      diskList_->AddRow(parent, skin.Pixmap("image_file.png"),
-                        {FileNameOf(entry->imagePath), QString(), Text(FormatSize(entry->imageBytes))});
+  auto* row = diskList_->AddRow(parent, skin.Pixmap("image_file.png"),
+                                {FileNameOf(entry->imagePath), FileSystemOfImage(entry->imagePath),
+                                 Text(FormatSize(entry->imageBytes))});
   row->setData(0, kEntryRole, QVariant::fromValue(reinterpret_cast<quintptr>(entry)));
   row->setData(0, kDiskRole, -1);
   row->setToolTip(0, Text(entry->imagePath));
@@ -330,12 +353,15 @@ void MediaPage::FillEntryLabels(const SourceEntry& entry) {
     return;
   }
   const VolumeEntry& v = entry.volume;
-  SetLabel(1, KeyAndValue("MSG0203", QString::number(v.letter)));
+  SetLabel(1, KeyAndValue("MSG0203", Text(DeviceOf(v))));
   SetLabel(2, KeyAndValue("MSG0204", Text(v.label)));
   SetLabel(3, KeyAndValue("MSG0205", Text(v.fileSystem)));
   SetLabel(4, KeyAndValue("MSG0206", Text(FormatSize(v.totalBytes))));
-  SetLabel(5, KeyAndValue("MSG0207", Text(FormatSize(v.usedBytes))));
-  SetLabel(6, KeyAndValue("MSG0208", Text(FormatSize(v.freeBytes))));
+  // Only a mounted file system tells how much of it is used: an unmounted
+  // one would show everything used and nothing free.
+  const bool usageKnown = !v.mountPoint.empty();
+  SetLabel(5, KeyAndValue("MSG0207", usageKnown ? Text(FormatSize(v.usedBytes)) : MessageText("MSG0230")));
+  SetLabel(6, KeyAndValue("MSG0208", usageKnown ? Text(FormatSize(v.freeBytes)) : MessageText("MSG0230")));
   SetLabel(7, RegionName(v));
   if (v.found) SetLabel(8, MessageText("MSG0224"));
 }
@@ -355,9 +381,16 @@ void MediaPage::OnDiskRowSelected() {
   // The search sweeps a disk: the selected one, or the one the selected region lies on.
   btnSearchLost_->setEnabled(selected &&
                              (EntryOfRow(row) != nullptr || row->data(0, kDiskRole).toInt() >= 0));
+  // Only a partition or a disk can be copied into an image.
+  btnCreateImage_->setEnabled(
+      selected &&
+      (EntryOfRow(row) != nullptr ? !EntryOfRow(row)->IsImage() : row->data(0, kDiskRole).toInt() >= 0));
   if (!selected) {
     ClearEntryLabels();
-    SetLabel(1, MessageText("MSG0211"));
+    const bool noDisks = std::none_of(session_.entries.begin(), session_.entries.end(),
+                                      [](const auto& entry) { return !entry->IsImage(); });
+    // An empty list most often means the disks may not be read.
+    SetLabel(1, MessageText(noDisks ? "MSG0231" : "MSG0211"));
     return;
   }
   if (const SourceEntry* entry = EntryOfRow(row)) {

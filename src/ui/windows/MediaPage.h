@@ -108,6 +108,7 @@ class MediaPage : public QObject {
   QAbstractButton* btnLoadImage_ = nullptr;
   QAbstractButton* btnCreateImage_ = nullptr;
   QAbstractButton* btnSearchLost_ = nullptr;
+  QAbstractButton* btnRefresh_ = nullptr;
 
   int builds_ = 0;
   int busy_ = 0;

@@ -6,7 +6,9 @@ namespace kestrova::ui {
 
 namespace {
 
-const QString kImageFilter = QStringLiteral("Image Files (*.img);;All Files(*.*)");
+// Disk images go by many names; anything else may be one too.
+const QString kImageFilter = QStringLiteral(
+    "Disk images (*.img *.IMG *.dd *.DD *.raw *.RAW *.bin *.BIN *.iso *.ISO *.001);;All files (*)");
 
 UserDialogs SystemDialogs() {
   UserDialogs d;
@@ -14,7 +16,13 @@ UserDialogs SystemDialogs() {
     return QFileDialog::getExistingDirectory(owner, title, QString(), QFileDialog::ShowDirsOnly);
   };
   d.chooseImageToLoad = [](QWidget* owner) {
-    return QFileDialog::getOpenFileName(owner, QString(), QString(), kImageFilter);
+    QFileDialog dialog(owner, QString(), QString(), kImageFilter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(900, 560);  // room for the name, size, type and date columns
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().front()
+               : QString();
   };
   d.chooseImageDestination = [](QWidget* owner, const QString& suggestedName) {
     QFileDialog dialog(owner, QString(), suggestedName, QStringLiteral("Image Files (*.img)"));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/RecordState.h"
 #include "core/Text.h"
 #include "ui/workflow/ResultTypes.h"
 
@@ -13,11 +14,18 @@ namespace {
 int Compare(const ListedFile& a, const ListedFile& b, ListColumn column) {
   const auto numbers = [](uint64_t x, uint64_t y) { return x < y ? -1 : (x > y ? 1 : 0); };
   switch (column) {
-    case ListColumn::kFileName: return CompareNoCase(a.record.Name(), b.record.Name());
+    case ListColumn::kFileName: return CompareNatural(a.record.Name(), b.record.Name());
+    case ListColumn::kState: {
+      const RecordState sa = StateOf(a.record), sb = StateOf(b.record);
+      const auto key = [](const RecordState& s) {
+        return static_cast<int>(s.origin) * 2 + static_cast<int>(s.condition);
+      };
+      return key(sa) < key(sb) ? -1 : (key(sa) > key(sb) ? 1 : 0);
+    }
     case ListColumn::kSize: return numbers(a.record.fileSize, b.record.fileSize);
     case ListColumn::kModifiedTime: return numbers(a.record.writeTime, b.record.writeTime);
     case ListColumn::kCreatedTime: return numbers(a.record.creationTime, b.record.creationTime);
-    case ListColumn::kPath: return CompareNoCase(a.path, b.path);
+    case ListColumn::kPath: return CompareNatural(a.path, b.path);
     case ListColumn::kType: return CompareNoCase(TypeColumnText(a.record), TypeColumnText(b.record));
   }
   return 0;

@@ -9,7 +9,7 @@
 
 namespace kestrova::ui {
 
-enum class ListColumn { kFileName, kSize, kModifiedTime, kCreatedTime, kPath, kType };
+enum class ListColumn { kFileName, kState, kSize, kModifiedTime, kCreatedTime, kPath, kType };
 
 struct ListedFile {
   FoundItemRecord record;
@@ -17,8 +17,9 @@ struct ListedFile {
   bool pathKnown = false;
 };
 
-// Sorts by one column; names, paths and types compare without case, sizes
-// and times as numbers. Equal rows keep their order.
+// Sorts by one column; names and paths in natural order ("note_2" before
+// "note_10"), types without case, states by origin then condition, sizes and
+// times as numbers. Equal rows keep their order.
 void SortListedFiles(std::vector<ListedFile>& files, ListColumn column, bool ascending);
 
 inline constexpr int kFilesPerPage = 100;

@@ -39,6 +39,9 @@ class RecoverySession {
   std::map<CheckedFileKey, FoundItemRecord> checked;
   // Where the last recovery went (no trailing separator).
   std::string outputFolder;
+  // Recovered files keep the medium's folders under the output folder
+  // instead of going into category folders.
+  bool keepFolders = false;
 
   // The entry whose source id the record carries, or null.
   SourceEntry* EntryOf(const FoundItemRecord& record) const;
