@@ -1,7 +1,5 @@
 // kestrova image SOURCE DEST: copies a disk, a partition or an image sector
 // by sector into a new image file, optionally reading past bad sectors.
-#include <unistd.h>
-
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include "cli/Output.h"
 #include "core/Format.h"
 #include "platform/BlockDevices.h"
+#include "platform/Terminal.h"
 #include "sources/ImageCopyJob.h"
 #include "sources/ImageDestination.h"
 #include "sources/SourceSpec.h"
@@ -72,7 +71,7 @@ int RunImage(const ImageOptions& o) {
   job.skipBadSectors = o.skipBad;
   job.overwriteExisting = o.overwrite;
   ProgressLine line;
-  line.show = ::isatty(STDERR_FILENO) == 1;
+  line.show = platform::StderrIsTerminal();
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
   const Result r = spec.isImage

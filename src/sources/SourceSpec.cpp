@@ -1,7 +1,5 @@
 #include "sources/SourceSpec.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <vector>
 
@@ -64,9 +62,9 @@ Result ResolveSourceSpec(const std::string& text, SourceSpec& out) {
     }
     return kSuccess;
   }
-  struct stat st {};
-  if (::stat(text.c_str(), &st) != 0) return LastErrorResult();
-  if (S_ISBLK(st.st_mode)) {
+  bool blockDevice = false;
+  if (const Result r = platform::IsBlockDevicePath(text, blockDevice); r != kSuccess) return r;
+  if (blockDevice) {
     platform::DeviceLocation where;
     if (platform::LocateDevice(text, where) == kSuccess && where.disk >= 0) {
       out.isImage = false;

@@ -76,18 +76,6 @@ bool IsPlainName(std::span<const uint8_t> name) {
          text.find('\0') == std::string_view::npos;
 }
 
-Result WriteAll(platform::FileHandle& file, const void* data, size_t size) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  while (size > 0) {
-    size_t written = 0;
-    if (const Result r = file.WriteSome(p, size, written); r != kSuccess) return r;
-    if (written == 0) return kErrorWriteFault;
-    p += written;
-    size -= written;
-  }
-  return kSuccess;
-}
-
 Result SyncPath(const std::string& path) {
   platform::FileHandle file;
   if (const Result r = file.OpenReadOnly(path); r != kSuccess) return r;

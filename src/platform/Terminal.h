@@ -1,0 +1,9 @@
+#pragma once
+// Whether the program talks to a person at a terminal, which decides
+// whether a progress line that redraws itself is shown.
+
+namespace kestrova::platform {
+
+bool StderrIsTerminal();
+
+}  // namespace kestrova::platform
