@@ -80,7 +80,7 @@ class CFileTypeRecovery final : public IFileRecoveryParse {
   int32_t sectorSize_ = 512;
   SectorSource source_;
   std::unique_ptr<ScanLog> log_;
-  int32_t weight_ = 100;
+  int32_t weight_ = WeightOf(ScanPhase::kWholeScan);
   ScanProgressCallback scanCallback_ = nullptr;
   CopyProgressCallback copyCallback_ = nullptr;
   SearchProgressCallback searchCallback_ = nullptr;

@@ -33,13 +33,10 @@ bool DataSizeOf(const NtfsAttribute& data, uint64_t& size) {
 Result CProfessionalNtfsRecovery::StartNtfsScanLog(std::string_view savedLogName) {
   folderCandidates_.clear();
   candidateNumbers_.clear();
-  if (log_) log_->Close();
-  log_ = std::make_unique<ScanLog>();
-  log_->SetSearchCallback(searchCallback_, searchUser_);
   const std::string name =
       savedLogName.empty() ? ScanLog::MakeName("Pro_Ntfs_", static_cast<int64_t>(geometry_.partitionStart))
                            : std::string(savedLogName);
-  return scanFolder_.empty() ? log_->Open(name) : log_->OpenIn(scanFolder_, name);
+  return OpenLog(name);
 }
 
 bool CProfessionalNtfsRecovery::IsSweptFileRecord(std::span<const uint8_t> bytes) const {
