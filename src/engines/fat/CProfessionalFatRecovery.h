@@ -70,7 +70,7 @@ class CProfessionalFatRecovery final : public ScanLogEngine {
   // compact blob (the scan log is flushed first, so the two agree), and
   // back. A resumed sweep calls BeginFormattedLog with the saved log's name,
   // then RestoreState instead of AddBootSectorGeometry. A damaged blob is
-  // refused with 87 and changes nothing.
+  // refused with kErrorInvalidParameter and changes nothing.
   Result SaveState(std::vector<uint8_t>& out);
   Result RestoreState(std::span<const uint8_t> blob);
 

@@ -95,8 +95,8 @@ class CProfessionalNtfsRecovery final : public ScanLogEngine {
   // folders met while it runs. A folder that cannot be read or is no longer a
   // folder becomes "LostFolder<n>" at the root.
   Result ListFolderCandidates();
-  // The runs of the first $DATA of the record at `sector`: 0, -1 (no FILE
-  // record), -100 (no $DATA), 87 (an attribute list comes first) or a read
+  // The runs of the first $DATA of the record at `sector`: 0, kNotFileRecord (no FILE
+  // record), kAttributeNotFound (no $DATA), kErrorInvalidParameter (an attribute list comes first) or a read
   // error. Also used by the deep scan's search for records of any NTFS engine.
   Result ReadRunsAtSector(uint64_t sector, std::vector<NtfsRun>& runs);
 
@@ -104,7 +104,7 @@ class CProfessionalNtfsRecovery final : public ScanLogEngine {
   // cluster estimate, folder candidates) as a compact blob, so that a
   // resumed sweep goes on with what was learnt before the interruption.
   void SaveState(std::vector<uint8_t>& out) const;
-  // 0, or 87 (nothing changed) when the blob is damaged, from another
+  // 0, or kErrorInvalidParameter (nothing changed) when the blob is damaged, from another
   // sector size or partition start, or beyond the engine's bounds.
   Result RestoreState(std::span<const uint8_t> blob);
 
@@ -115,7 +115,7 @@ class CProfessionalNtfsRecovery final : public ScanLogEngine {
   // fixups are applied in place.
   Result ListSweptRecord(std::span<uint8_t> record, uint64_t sector, int32_t pass, uint32_t numberHint);
   // Learns the cluster size from a record's non-resident $DATA (allocated
-  // size over its clusters): 0, or 87 when it is no usable FILE record.
+  // size over its clusters): 0, or kErrorInvalidParameter when it is no usable FILE record.
   Result EstimateClusterSize(std::span<uint8_t> record);
   MftPlacement LocateOwningMft(uint64_t sector, uint32_t number, int32_t estimate);
 

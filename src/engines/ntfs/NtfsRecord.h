@@ -27,7 +27,7 @@ inline constexpr uint32_t kBitmapRecord = 6;
 // Records 0 to 11 hold the volume's own files and are never listed.
 inline constexpr uint32_t kLastSystemRecord = 11;
 
-// Result codes of the record readers besides 0, 87 and read errors.
+// Result codes of the record readers besides 0, kErrorInvalidParameter and read errors.
 inline constexpr Result kNotFileRecord = -1;
 inline constexpr Result kAttributeNotFound = -100;
 inline constexpr Result kDataNotResident = -101;
