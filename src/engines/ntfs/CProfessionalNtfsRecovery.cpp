@@ -49,8 +49,9 @@ void CProfessionalNtfsRecovery::Configure(int32_t bytesPerSector, uint64_t parti
 // candidate, so that records of the live volume are placed from the start.
 void CProfessionalNtfsRecovery::SeedFromBootSector(std::span<const uint8_t> boot) {
   if (!IsNtfsBootSector(boot)) return;
-  const ByteReader reader(boot);
-  const uint64_t mftSector = geometry_.partitionStart + uint64_t{reader.u8(0x0D)} * reader.u64le(0x30);
+  const NtfsBootSectorView view(boot);
+  const uint64_t mftSector =
+      geometry_.partitionStart + uint64_t{view.SectorsPerCluster()} * view.MftCluster();
   std::vector<NtfsRun> runs;
   if (ReadRunsAtSector(mftSector, runs) == kSuccess && !runs.empty())
     mftCandidates_[mftSector] = std::make_shared<const std::vector<NtfsRun>>(std::move(runs));

@@ -39,8 +39,8 @@ class NtfsRecordReader {
   // The same for a record in memory whose fixups are applied.
   Result RunsOfRecord(std::span<const uint8_t> record, uint32_t type, std::vector<NtfsRun>& runs);
 
-  // Copies the resident value of the record's first $DATA (with its trailing
-  // alignment bytes) into `out`, which must hold a record size: 0 with the
+  // Copies the resident value of the record's first $DATA (its value length,
+  // without the attribute's alignment bytes) into `out`, which must hold a record size: 0 with the
   // byte count in `size`; kDataNotResident when the data is not resident, there is none,
   // or the record is not a FILE record; kErrorInvalidParameter when the value fills the record or
   // does not lie inside its attribute.

@@ -11,7 +11,8 @@ namespace kestrova {
 Result CProfessionalNtfsRecovery::RunsOfRecord(std::span<const uint8_t> record, RunRules rules,
                                                std::vector<NtfsRun>& runs) const {
   const bool forData = rules == RunRules::ForData;
-  if (forData && ByteReader(record).u16le(0x14) >= geometry_.recordSize) return kErrorInvalidParameter;
+  if (forData && NtfsRecordHeaderView(record).FirstAttributeOffset() >= geometry_.recordSize)
+    return kErrorInvalidParameter;
   AttributeWalk walk = AttributeWalk::Lookup(record, forData ? kAttrFill : kAttrEnd);
   NtfsAttribute attribute;
   while (walk.Next(attribute)) {
