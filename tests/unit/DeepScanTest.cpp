@@ -22,7 +22,6 @@
 #include "engines/EngineFactory.h"
 #include "engines/deep/CProfessionalRecovery.h"
 #include "engines/deep/ChunkReader.h"
-#include "unit/CliRunner.h"
 #include "unit/TestSupport.h"
 
 namespace kestrova {
