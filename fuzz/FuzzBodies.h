@@ -19,8 +19,8 @@ int ResumeIndexBody(const uint8_t* data, size_t size);
 int LanguageBody(const uint8_t* data, size_t size);
 
 struct FuzzTarget {
-  std::string_view
-      name;  // the program's name and its folder under fuzz/ (malformed inputs in <name>/malformed/)
+  // The program's name; the inputs it once failed on are in fuzz/<name>/malformed/.
+  std::string_view name;
   int (*body)(const uint8_t* data, size_t size);
 };
 
