@@ -1,6 +1,6 @@
 #pragma once
 // The body of every fuzz target as a plain function, so the libFuzzer
-// programs and the unit tests (which replay fuzz/regressions/<target>/) run
+// programs and the unit tests (which replay fuzz/<target>/malformed/) run
 // the same code. Each returns 0, as libFuzzer wants.
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,8 @@ int ResumeIndexBody(const uint8_t* data, size_t size);
 int LanguageBody(const uint8_t* data, size_t size);
 
 struct FuzzTarget {
-  std::string_view name;  // the program's name and its folder under fuzz/regressions/
+  // The program's name; the inputs it once failed on are in fuzz/<name>/malformed/.
+  std::string_view name;
   int (*body)(const uint8_t* data, size_t size);
 };
 

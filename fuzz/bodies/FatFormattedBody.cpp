@@ -10,7 +10,7 @@
 #include "FuzzBodies.h"
 #include "FuzzSupport.h"
 #include "engines/fat/CProfessionalFatRecovery.h"
-#include "engines/fat/IsFatDirectorySector.h"
+#include "engines/fatformat/IsFatDirectorySector.h"
 
 using namespace kestrova;
 

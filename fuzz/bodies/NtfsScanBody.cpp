@@ -57,7 +57,7 @@ void DeepScan(std::vector<uint8_t> medium, const fuzz::MediumFaults& faults) {
   fuzz::OpenMemory(source, std::move(medium), 512, faults);
   const auto sectors = static_cast<uint64_t>(source.TotalSectors());
   CProfessionalNtfsRecovery engine;
-  engine.SetScanFolder(fuzz::FreshFolder("deep-logs"));
+  engine.SetScanLogFolder(fuzz::FreshFolder("deep-logs"));
   if (engine.OpenSource(std::move(source), 0, sectors, 7) != kSuccess) return;
   if (engine.StartNtfsScanLog({}) != kSuccess) return;
   const uint64_t chunks = (bytes.size() + kChunkBytes - 1) / kChunkBytes;

@@ -7,6 +7,7 @@
 
 #include "core/Text.h"
 #include "platform/FileHandle.h"
+#include "platform/ReplaceFile.h"
 
 namespace kestrova {
 
@@ -162,28 +163,8 @@ Result ProfileFile::WriteString(const std::string& path, std::string_view sectio
 
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
-  const std::string temporary = path + ".tmp";
-  platform::FileHandle file;
-  if (Result r = file.CreateTruncate(temporary); r != kSuccess) return r;
-  size_t done = 0;
-  while (done < text.size()) {
-    size_t written = 0;
-    if (Result r = file.WriteSome(text.data() + done, text.size() - done, written);
-        r != kSuccess || written == 0) {
-      file.Close();
-      std::filesystem::remove(temporary, ec);
-      return r != kSuccess ? r : kErrorWriteFault;
-    }
-    done += written;
-  }
-  Result r = file.Sync();
-  file.Close();
-  if (r == kSuccess) {
-    std::filesystem::rename(temporary, path, ec);
-    r = ec ? ErrnoToResult(ec.value()) : kSuccess;
-  }
-  if (r != kSuccess) std::filesystem::remove(temporary, ec);
-  return r;
+  return platform::ReplaceAtomically(
+      path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace kestrova

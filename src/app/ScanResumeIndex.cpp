@@ -13,6 +13,7 @@
 #include "platform/BlockDevices.h"
 #include "platform/FileHandle.h"
 #include "platform/ImageDisks.h"
+#include "platform/ReplaceFile.h"
 
 namespace kestrova {
 
@@ -120,33 +121,6 @@ bool IsStorable(const ScanResumeRecord& r) {
   return EncodeRecord(r, scratch);
 }
 
-// Reads exactly `size` bytes; false at the end of the file or on an error.
-bool ReadFull(platform::FileHandle& file, uint8_t* buffer, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    size_t got = 0;
-    if (file.ReadSome(buffer + done, size - done, got) != kSuccess || got == 0) return false;
-    done += got;
-  }
-  return true;
-}
-
-bool WriteFull(platform::FileHandle& file, const uint8_t* buffer, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    size_t written = 0;
-    if (file.WriteSome(buffer + done, size - done, written) != kSuccess || written == 0) return false;
-    done += written;
-  }
-  return true;
-}
-
-// The rename that replaced the index reaches the disk only with its folder.
-void SyncFolder(const std::string& folder) {
-  platform::FileHandle dir;
-  if (dir.OpenReadOnly(folder) == kSuccess) dir.Sync();
-}
-
 // `folder` without its trailing separators, in the lexical normal form.
 fs::path NormalFolder(const std::string& folder) {
   std::string s = folder;
@@ -190,18 +164,16 @@ void ScanResumeIndex::Load() {
   resuming_ = false;
   currentFolder_.clear();
   const std::string config = workingFolder_ + "config";
-  const std::string temporary = config + ".tmp";
-  std::error_code ec;
   // A rewrite that stopped after the old index was gone left only its temporary.
-  if (!fs::exists(config, ec) && fs::exists(temporary, ec)) fs::rename(temporary, config, ec);
+  platform::RecoverReplacement(config);
 
   platform::FileHandle file;
   if (file.OpenReadOnly(config) != kSuccess) return;
   uint8_t counter[kCounterSize];
-  if (!ReadFull(file, counter, sizeof counter)) return;
+  if (platform::ReadFull(file, counter, sizeof counter) != kSuccess) return;
   counter_ = ByteReader(counter, sizeof counter).i64le(0);
   uint8_t block[kResumeRecordSize];
-  while (ReadFull(file, block, sizeof block)) {
+  while (platform::ReadFull(file, block, sizeof block) == kSuccess) {
     ScanResumeRecord record;
     if (DecodeRecord(block, record)) records_.push_back(std::move(record));
   }
@@ -219,18 +191,7 @@ void ScanResumeIndex::Rewrite() {
   // crash at any instant leaves either of them.
   std::error_code ec;
   fs::create_directories(workingFolder_, ec);
-  const std::string config = workingFolder_ + "config";
-  const std::string temporary = config + ".tmp";
-  platform::FileHandle file;
-  if (file.CreateTruncate(temporary) != kSuccess) return;
-  const bool written = WriteFull(file, bytes.data(), used) && file.Sync() == kSuccess;
-  file.Close();
-  if (written) fs::rename(temporary, config, ec);
-  if (!written || ec) {
-    fs::remove(temporary, ec);
-    return;
-  }
-  SyncFolder(workingFolder_);
+  platform::ReplaceAtomically(workingFolder_ + "config", std::span<const uint8_t>(bytes.data(), used));
 }
 
 bool ScanResumeIndex::IsScanFolderPath(const std::string& folder) const {

@@ -1,7 +1,5 @@
 #include "cli/FoundTree.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -15,6 +13,7 @@
 #include "cli/SourceArgument.h"
 #include "engines/EngineFactory.h"
 #include "engines/deep/CProfessionalRecovery.h"
+#include "platform/Terminal.h"
 #include "sources/SourceSpec.h"
 
 namespace kestrova::cli {
@@ -102,7 +101,7 @@ void SettleSavedScan(CProfessionalRecovery& deep, SavedScan saved) {
   if (!deep.ResumeFlag()) return;
   bool resume = saved == SavedScan::Resume;
   if (saved == SavedScan::Ask) {
-    if (::isatty(STDIN_FILENO) != 0 && ::isatty(STDERR_FILENO) != 0) {
+    if (platform::CanAskOnTerminal()) {
       std::fprintf(stderr, "%s [y/n] ", LanguageStrings::Instance().Message("MSG1206").c_str());
       std::fflush(stderr);
       std::string answer;

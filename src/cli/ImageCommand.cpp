@@ -14,6 +14,7 @@
 #include "cli/SourceArgument.h"
 #include "core/Format.h"
 #include "platform/BlockDevices.h"
+#include "platform/Terminal.h"
 #include "sources/ImageCopyJob.h"
 #include "sources/ImageDestination.h"
 #include "sources/SourceSpec.h"

@@ -1,12 +1,11 @@
 #include "cli/ProgressBar.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <utility>
 
 #include "core/Format.h"
+#include "platform/Terminal.h"
 
 namespace kestrova::cli {
 
@@ -17,7 +16,7 @@ constexpr int kBarCells = 24;
 }  // namespace
 
 ProgressMode ChooseProgressMode(bool asked, bool quiet) {
-  if (::isatty(STDERR_FILENO) == 1) return quiet && !asked ? ProgressMode::Off : ProgressMode::Bar;
+  if (platform::StderrIsTerminal()) return quiet && !asked ? ProgressMode::Off : ProgressMode::Bar;
   return asked ? ProgressMode::Lines : ProgressMode::Off;
 }
 

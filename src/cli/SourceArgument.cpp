@@ -1,16 +1,15 @@
 #include "cli/SourceArgument.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "engines/LostVolumeSearch.h"
+#include "platform/Terminal.h"
 
 namespace kestrova::cli {
 
 LostVolumeSearch LostVolumeSweep() {
   return [](int32_t disk, uint32_t sectorSize, std::vector<VolumeEntry>& entries) {
-    const bool show = ::isatty(STDERR_FILENO) != 0;
+    const bool show = platform::StderrIsTerminal();
     int last = -1;
     const Result r = AppendLostVolumes(disk, sectorSize, entries, [&](uint64_t swept, uint64_t total) {
       const int percent = total == 0 ? 100 : static_cast<int>(swept * 100 / total);

@@ -1,26 +1,18 @@
 #include "engines/EngineFactory.h"
 
 #include "engines/deep/CProfessionalRecovery.h"
-#include "engines/fat/CFastExtRecovery.h"
+#include "engines/ext/CFastExtRecovery.h"
 #include "engines/fat/CFastFatRecovery.h"
 #include "engines/ntfs/CFastNtfsRecovery.h"
-#include "platform/BlockDevices.h"
-#include "platform/FileHandle.h"
+#include "sources/DiskFacts.h"
 
 namespace kestrova {
 
 namespace {
 
-Result ReadBootAreaAt(platform::FileHandle& file, uint64_t byteOffset, BootArea& out) {
-  size_t done = 0;
-  while (done < out.bytes.size()) {
-    size_t got = 0;
-    const Result r = file.Pread(out.bytes.data() + done, out.bytes.size() - done,
-                                static_cast<int64_t>(byteOffset + done), got);
-    if (r != kSuccess) return r;
-    if (got == 0) return kErrorReadFault;
-    done += got;
-  }
+Result ReadBootAreaAt(FileHandle& file, uint64_t byteOffset, BootArea& out) {
+  const Result r = ReadFullAt(file, out.bytes.data(), out.bytes.size(), static_cast<int64_t>(byteOffset));
+  if (r != kSuccess) return r == kErrorHandleEof ? kErrorReadFault : r;
   out.fileSystem = ClassifyBootArea(out.bytes);
   return kSuccess;
 }
@@ -29,7 +21,7 @@ Result ReadBootAreaAt(platform::FileHandle& file, uint64_t byteOffset, BootArea&
 // scan gets the orchestrator whatever the file system, also an unrecognised
 // one: its sweep needs no file system.
 std::unique_ptr<IFileRecoveryParse> BuildEngine(FileSystemClass fileSystem, bool deep) {
-  if (deep) return std::make_unique<CProfessionalRecovery>();
+  if (deep) return CreateDeepEngine();
   if (fileSystem == FileSystemClass::Ntfs) return std::make_unique<CFastNtfsRecovery>();
   if (fileSystem == FileSystemClass::Fat) return std::make_unique<CFastFatRecovery>();
   if (fileSystem == FileSystemClass::Ext) return std::make_unique<CFastExtRecovery>();
@@ -38,18 +30,27 @@ std::unique_ptr<IFileRecoveryParse> BuildEngine(FileSystemClass fileSystem, bool
 
 }  // namespace
 
+std::unique_ptr<CProfessionalRecovery> CreateDeepEngine() {
+  QuickEngineMakers makers;
+  makers.forPartition = [](int32_t disk, uint64_t startSector, uint64_t sectorCount, uint16_t driveLetter) {
+    return CreateEngineForPartition(disk, startSector, sectorCount, driveLetter, false);
+  };
+  makers.forImage = [](const std::string& imagePath, uint16_t sourceId) {
+    return CreateEngineForImage(imagePath, sourceId, false);
+  };
+  return std::make_unique<CProfessionalRecovery>(std::move(makers));
+}
+
 Result ReadPartitionBootArea(int32_t disk, uint64_t startSector, BootArea& out) {
-  const std::string diskPath = platform::DiskPath(disk);
-  if (diskPath.empty()) return kErrorFileNotFound;
-  platform::FileHandle file;
-  if (const Result r = file.OpenReadOnly(diskPath); r != kSuccess) return r;
-  platform::FlushVolume(platform::PartitionDevicePath(disk, startSector));
-  out.sectorSize = platform::LogicalSectorSize(file);
+  FileHandle file;
+  if (const Result r = OpenDiskDevice(disk, file); r != kSuccess) return r;
+  FlushPartition(disk, startSector);
+  out.sectorSize = DeviceSectorSize(file);
   return ReadBootAreaAt(file, startSector * out.sectorSize, out);
 }
 
 Result ReadImageBootArea(const std::string& imagePath, BootArea& out) {
-  platform::FileHandle file;
+  FileHandle file;
   if (const Result r = file.OpenReadOnly(imagePath); r != kSuccess) return r;
   out.sectorSize = 512;
   return ReadBootAreaAt(file, 0, out);

@@ -13,6 +13,8 @@
 
 namespace kestrova {
 
+class CProfessionalRecovery;
+
 struct BootArea {
   std::array<uint8_t, kBootAreaBytes> bytes{};
   uint32_t sectorSize = 512;  // the drive's sector size (512 for images)
@@ -24,6 +26,9 @@ struct BootArea {
 Result ReadPartitionBootArea(int32_t disk, uint64_t startSector, BootArea& out);
 // The same for an image file, at offset 0.
 Result ReadImageBootArea(const std::string& imagePath, BootArea& out);
+
+// The deep scan, with the quick engine it runs first made by this factory.
+std::unique_ptr<CProfessionalRecovery> CreateDeepEngine();
 
 std::unique_ptr<IFileRecoveryParse> CreateEngineForPartition(int32_t disk, uint64_t startSector,
                                                              uint64_t sectorCount, uint16_t driveLetter,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/ByteReader.h"
+#include "engines/ntfs/NtfsViews.h"
 
 namespace kestrova {
 
@@ -17,16 +18,16 @@ bool IsPowerOfTwoUpTo(uint32_t v, uint32_t max) { return v != 0 && v <= max && (
 
 bool IsNtfsBootSector(std::span<const uint8_t> sector) {
   if (sector.size() < 512) return false;
-  const ByteReader r(sector);
-  if (!r.Matches(3, "NTFS    ")) return false;
-  if (r.u16le(11) % 512 != 0) return false;
-  if (r.u16le(14) != 0) return false;
-  if (!IsPowerOfTwoUpTo(r.u8(13), 64)) return false;
-  if (r.u64le(40) == 0) return false;
-  for (const int off : {16, 17, 18, 19, 20, 22, 23, 32, 33, 34, 35}) {
-    if (r.u8(static_cast<uint64_t>(off)) != 0) return false;
+  const NtfsBootSectorView boot(sector);
+  if (!boot.HasOemName()) return false;
+  if (boot.BytesPerSector() % 512 != 0) return false;
+  if (boot.ReservedSectors() != 0) return false;
+  if (!IsPowerOfTwoUpTo(boot.SectorsPerCluster(), 64)) return false;
+  if (boot.TotalSectors() == 0) return false;
+  for (const uint8_t off : NtfsBootSectorView::kZeroFields) {
+    if (boot.Byte(off) != 0) return false;
   }
-  return HasBootSignature(r);
+  return HasBootSignature(ByteReader(sector));
 }
 
 bool IsBitLockerVolume(std::span<const uint8_t> sector) {

@@ -28,7 +28,7 @@ class IFileRecoveryParse {
   // Empty log name: scan and write a new scan log. Otherwise attach to the
   // saved log of that name without scanning.
   virtual Result Scan(std::string_view savedLogName = {}) = 0;
-  // Appends the records under `folder` (null: the root) and sorts them. 87
+  // Appends the records under `folder` (null: the root) and sorts them. kErrorInvalidParameter
   // when folder is null and depth is not 0.
   virtual Result ListChildren(const FoundItemRecord* folder, int32_t depth,
                               std::vector<FoundItemRecord>& out) = 0;

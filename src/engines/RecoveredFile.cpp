@@ -28,7 +28,7 @@ std::string UniqueDestination(const std::string& path) {
   return path;
 }
 
-Result CreateUniqueFile(const std::string& path, platform::FileHandle& out, std::string& createdPath) {
+Result CreateUniqueFile(const std::string& path, FileHandle& out, std::string& createdPath) {
   createdPath = path;
   Result r = out.CreateNew(path);
   for (int n = 1; r == kErrorFileExists && n < kMaxNumberedNames; ++n) {
@@ -36,17 +36,6 @@ Result CreateUniqueFile(const std::string& path, platform::FileHandle& out, std:
     r = out.CreateNew(createdPath);
   }
   return r;
-}
-
-Result WriteAll(platform::FileHandle& file, const uint8_t* data, size_t length) {
-  size_t done = 0;
-  while (done < length) {
-    size_t written = 0;
-    if (const Result r = file.WriteSome(data + done, length - done, written); r != kSuccess) return r;
-    if (written == 0) return kErrorWriteFault;
-    done += written;
-  }
-  return kSuccess;
 }
 
 Result EnsureFolder(const std::string& folder) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/ResultCode.h"
-#include "platform/FileHandle.h"
+#include "sources/FileAccess.h"
 
 namespace kestrova {
 
@@ -17,10 +17,7 @@ std::string UniqueDestination(const std::string& path);
 
 // Creates a new file at `path`, or at the first free numbered name when
 // something exists there. `createdPath` receives the path used.
-Result CreateUniqueFile(const std::string& path, platform::FileHandle& out, std::string& createdPath);
-
-// Writes all `length` bytes, repeating partial writes.
-Result WriteAll(platform::FileHandle& file, const uint8_t* data, size_t length);
+Result CreateUniqueFile(const std::string& path, FileHandle& out, std::string& createdPath);
 
 // Creates `folder` with its missing parents; an existing folder is fine.
 Result EnsureFolder(const std::string& folder);

@@ -218,6 +218,13 @@ Result LocateDeviceNumber(dev_t dev, DeviceLocation& out) {
 
 }  // namespace
 
+Result IsBlockDevicePath(const std::string& path, bool& blockDevice) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return LastErrorResult();
+  blockDevice = S_ISBLK(st.st_mode);
+  return kSuccess;
+}
+
 Result LocateDevice(const std::string& devicePath, DeviceLocation& out) {
   dev_t dev{};
   if (!DeviceNumber(devicePath, dev)) return kErrorFileNotFound;

@@ -59,6 +59,8 @@ int BusType(const std::string& diskName);
 bool IsRemovableDisk(int disk);
 Result GetDiskLength(int disk, uint64_t& bytes);
 
+// Whether `path` names a block device: the stat's error when it names nothing.
+Result IsBlockDevicePath(const std::string& path, bool& blockDevice);
 // Where /dev/X lies (follows symlinks); kErrorFileNotFound when it is no block device.
 Result LocateDevice(const std::string& devicePath, DeviceLocation& out);
 // True when the file system holding `path` lies on disk n within sectors

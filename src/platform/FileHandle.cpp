@@ -128,4 +128,41 @@ Result FileHandle::Truncate(uint64_t size) {
   return kSuccess;
 }
 
+Result ReadFullAt(FileHandle& file, void* buffer, size_t size, int64_t offset) {
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    size_t got = 0;
+    const Result r = file.Pread(bytes + done, size - done, offset + static_cast<int64_t>(done), got);
+    if (r != kSuccess) return r;
+    if (got == 0) return kErrorHandleEof;
+    done += got;
+  }
+  return kSuccess;
+}
+
+Result ReadFull(FileHandle& file, void* buffer, size_t size) {
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    size_t got = 0;
+    if (const Result r = file.ReadSome(bytes + done, size - done, got); r != kSuccess) return r;
+    if (got == 0) return kErrorHandleEof;
+    done += got;
+  }
+  return kSuccess;
+}
+
+Result WriteAll(FileHandle& file, const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < size) {
+    size_t written = 0;
+    if (const Result r = file.WriteSome(bytes + done, size - done, written); r != kSuccess) return r;
+    if (written == 0) return kErrorWriteFault;
+    done += written;
+  }
+  return kSuccess;
+}
+
 }  // namespace kestrova::platform

@@ -59,4 +59,12 @@ class FileHandle {
   int fd_ = -1;
 };
 
+// Reads exactly `size` bytes at `offset`: kErrorHandleEof when the file ends
+// first, or the read's own error.
+Result ReadFullAt(FileHandle& file, void* buffer, size_t size, int64_t offset);
+// Reads exactly `size` bytes at the current position, as ReadFullAt.
+Result ReadFull(FileHandle& file, void* buffer, size_t size);
+// Writes all `size` bytes: kErrorWriteFault when a write takes none.
+Result WriteAll(FileHandle& file, const void* data, size_t size);
+
 }  // namespace kestrova::platform

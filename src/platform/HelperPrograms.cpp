@@ -96,6 +96,20 @@ bool StartProgram(const std::vector<std::string>& argv, StartedProgram& started)
   return true;
 }
 
+void FollowOutputToExit(StartedProgram& started, const std::function<void(const char*, size_t)>& chunk) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(started.outputFd, buffer, sizeof(buffer));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    chunk(buffer, static_cast<size_t>(got));
+  }
+  ::close(started.outputFd);
+  started.outputFd = -1;
+  while (::waitpid(started.pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
 void EndProgramGroup(pid_t pid) {
   if (pid <= 0) return;
   // The group id is the unreaped leader's id, so it names no one else's processes.

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct StartedProgram {
 // Starts argv[0] (looked up on PATH) with no input and its output into a
 // pipe, as the leader of a new process group. False when it cannot start.
 bool StartProgram(const std::vector<std::string>& argv, StartedProgram& started);
+
+// Hands each piece of a started program's output to `chunk` until the
+// program closes it, then closes the pipe and reaps the program.
+void FollowOutputToExit(StartedProgram& started, const std::function<void(const char*, size_t)>& chunk);
 
 // Ends the process group a started program leads. Only valid while the
 // program has not been reaped.

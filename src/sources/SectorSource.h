@@ -31,8 +31,8 @@ class SectorSource {
   void OpenDevice(std::unique_ptr<IBlockDevice> device, int64_t totalSectors);
 
   // Reads `count` sectors of `sectorSize` bytes from `first` into `buffer`.
-  // 87 when the run ends beyond the medium (nothing read, sectorsRead not
-  // written); 30 with the whole sectors that arrived when a read fails or
+  // kErrorInvalidParameter when the run ends beyond the medium (nothing read, sectorsRead not
+  // written); kErrorReadFault with the whole sectors that arrived when a read fails or
   // returns nothing.
   Result ReadSectors(void* buffer, int64_t first, int32_t count, int32_t sectorSize, int32_t* sectorsRead);
 
@@ -47,7 +47,7 @@ class SectorSource {
 };
 
 // Reads exactly `count` bytes from the device's position in pieces of at
-// most 64 KiB: 0, or 30 with the bytes that did arrive.
+// most 64 KiB: 0, or kErrorReadFault with the bytes that did arrive.
 Result ReadLoop(IBlockDevice& device, void* buffer, uint64_t count, uint64_t& done);
 
 // The byte-level helpers over an open file's current position.

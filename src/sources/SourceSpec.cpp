@@ -1,7 +1,5 @@
 #include "sources/SourceSpec.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <vector>
 
@@ -65,13 +63,12 @@ Result ResolveSourceSpec(const std::string& text, SourceSpec& out, const LostVol
     }
     return kSuccess;
   }
-  struct stat st {};
-  if (::stat(text.c_str(), &st) != 0) {
-    const Result missing = LastErrorResult();
+  bool blockDevice = false;
+  if (const Result missing = platform::IsBlockDevicePath(text, blockDevice); missing != kSuccess) {
     Result part = kSuccess;
     return ResolveImagePart(text, out, search, part) ? part : missing;
   }
-  if (S_ISBLK(st.st_mode)) {
+  if (blockDevice) {
     platform::DeviceLocation where;
     if (platform::LocateDevice(text, where) == kSuccess && where.disk >= 0) {
       out.isImage = false;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/ByteReader.h"
-#include "engines/fat/IsFatDirectorySector.h"
+#include "engines/fatformat/IsFatDirectorySector.h"
 #include "engines/filetype/FileBoundary.h"
 #include "engines/filetype/IdentifyFile.h"
 #include "unit/SignatureTestSupport.h"

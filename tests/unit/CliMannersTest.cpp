@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "unit/CliRunner.h"
 #include "unit/TestSupport.h"
 
 namespace kestrova {

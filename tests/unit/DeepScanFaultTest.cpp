@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "unit/CliRunner.h"
 #include "unit/TestSupport.h"
 
 extern char** environ;
@@ -57,42 +56,6 @@ Outcome Parse(const std::string& output) {
   }
   return o;
 }
-
-// The faulty-file helper over `backing`, sectors [first, first + count)
-// failing with EIO, mounted at `folder` while the object lives.
-class FaultyFile {
- public:
-  FaultyFile(const std::string& backing, uint64_t first, uint64_t count, const std::string& folder)
-      : folder_(folder) {
-    const std::string helper = fs::read_symlink("/proc/self/exe").parent_path() / "kestrova_faulty_fuse";
-    if (!fs::exists(helper) || !fs::exists("/dev/fuse")) return;
-    fs::create_directories(folder);
-    const std::string a = std::to_string(first), b = std::to_string(count);
-    char* argv[] = {const_cast<char*>(helper.c_str()), const_cast<char*>(backing.c_str()),
-                    const_cast<char*>(a.c_str()),      const_cast<char*>(b.c_str()),
-                    const_cast<char*>(folder.c_str()), nullptr};
-    if (::posix_spawn(&pid_, helper.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
-    for (int i = 0; pid_ > 0 && i < 100 && !fs::exists(path()); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    mounted_ = pid_ > 0 && fs::exists(path());
-  }
-  ~FaultyFile() {
-    if (pid_ <= 0) return;
-    const std::string unmount =
-        "fusermount3 -u " + Quote(folder_) + " 2>/dev/null || umount " + Quote(folder_);
-    if (std::system(unmount.c_str()) != 0) ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  FaultyFile(const FaultyFile&) = delete;
-  FaultyFile& operator=(const FaultyFile&) = delete;
-  bool ok() const { return mounted_; }
-  std::string path() const { return folder_ + "/disk.img"; }
-
- private:
-  std::string folder_;
-  pid_t pid_ = -1;
-  bool mounted_ = false;
-};
 
 // The largest recovered file that lies whole, once, on the image: its found
 // path and first sector.
@@ -133,7 +96,7 @@ TEST(DeepScanFault, EioInsideOneFileFailsOnlyThatFile) {
     uint64_t sector = 0;
     ASSERT_TRUE(PickVictim(test::ReadWholeFile(fixture), clean, victim, sector)) << "no file lies whole";
 
-    const FaultyFile faulty(fixture, sector + 1, 1, dir / "mnt");
+    const test::FaultyFileMount faulty(fixture, sector + 1, 1, dir / "mnt");
     if (!faulty.ok()) GTEST_SKIP() << "no FUSE (libfuse3 helper not built, or /dev/fuse missing)";
     const std::string output = RunCli(
         "recover " + Quote(faulty.path()) + " --all --out " + Quote(dir / "faulty"), dir / "home-faulty");

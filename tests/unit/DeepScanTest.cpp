@@ -22,7 +22,6 @@
 #include "engines/EngineFactory.h"
 #include "engines/deep/CProfessionalRecovery.h"
 #include "engines/deep/ChunkReader.h"
-#include "unit/CliRunner.h"
 #include "unit/TestSupport.h"
 
 namespace kestrova {
@@ -90,7 +89,7 @@ ScanContents ReadScanFolder(const std::string& folder) {
 struct DeepRun {
   explicit DeepRun(const std::string& home) : index(home) {}
   Result Scan(const std::string& image, ProgressLog* progress, bool* resumed = nullptr) {
-    engine = std::make_unique<CProfessionalRecovery>();
+    engine = CreateDeepEngine();
     engine->SetResumeIndex(&index);
     engine->OpenImageSource(image, 'I');
     if (resumed != nullptr) *resumed = engine->ResumeFlag();

@@ -16,7 +16,7 @@
 #include "engines/IFileRecoveryParse.h"
 #include "engines/fat/CFastFatRecovery.h"
 #include "engines/fat/CProfessionalFatRecovery.h"
-#include "engines/fat/IsFatDirectorySector.h"
+#include "engines/fatformat/IsFatDirectorySector.h"
 #include "engines/filetype/CFileTypeRecovery.h"
 #include "engines/filetype/CarveContext.h"
 #include "engines/ntfs/CFastNtfsRecovery.h"
@@ -117,7 +117,7 @@ Scanned NtfsQuick(const Medium& m, const std::string& logs) {
 
 Scanned NtfsFormatted(const Medium& m, const std::string& logs) {
   auto engine = std::make_unique<CProfessionalNtfsRecovery>();
-  engine->SetScanFolder(logs);
+  engine->SetScanLogFolder(logs);
   SectorSource sweep = m.Open();
   const auto sectors = static_cast<uint64_t>(sweep.TotalSectors());
   EXPECT_EQ(engine->OpenSource(m.Open(), 0, sectors, 7), kSuccess);

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <string>
 
-#include "unit/CliRunner.h"
 #include "unit/FatEngineSupport.h"
 #include "unit/TestSupport.h"
 

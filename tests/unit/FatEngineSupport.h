@@ -115,17 +115,4 @@ inline std::vector<std::string> ReadLines(const std::string& path) {
   return out;
 }
 
-// sha256 of a file, by the system's sha256sum.
-inline std::string Sha256OfFile(const std::string& path) {
-  std::string quoted = "'";
-  for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  quoted += "'";
-  FILE* p = ::popen(("sha256sum < " + quoted).c_str(), "r");
-  if (p == nullptr) return {};
-  char hex[65] = {};
-  const size_t n = std::fread(hex, 1, 64, p);
-  ::pclose(p);
-  return std::string(hex, n);
-}
-
 }  // namespace kestrova::test

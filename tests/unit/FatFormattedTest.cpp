@@ -12,7 +12,7 @@
 #include "core/ByteReader.h"
 #include "engines/fat/CProfessionalFatRecovery.h"
 #include "engines/fat/FatGeometryCandidate.h"
-#include "engines/fat/IsFatDirectorySector.h"
+#include "engines/fatformat/IsFatDirectorySector.h"
 #include "scanlog/ScanLog.h"
 #include "unit/FatEngineSupport.h"
 #include "unit/FatTestImage.h"

@@ -9,11 +9,11 @@
 
 #include "core/ByteReader.h"
 #include "engines/fat/FatCache.h"
-#include "engines/fat/FatDirEntry.h"
 #include "engines/fat/FatGeometry.h"
-#include "engines/fat/FatTime.h"
 #include "engines/fat/LongNameAssembler.h"
 #include "engines/fat/QuickScanProgress.h"
+#include "engines/fatformat/FatDirEntry.h"
+#include "engines/fatformat/FatTime.h"
 #include "sources/SectorSource.h"
 #include "unit/FatTestImage.h"
 

@@ -1,6 +1,6 @@
-// Replays every input the fuzzers once failed on (fuzz/regressions/<target>/)
-// through the same target bodies, so a fault once fixed stays fixed in the
-// normal test run, and runs the bodies over real volumes with each kind of
+// Replays every input the fuzzers once failed on (fuzz/<target>/malformed/,
+// each file named for its fault) through the same target bodies, so a fault
+// once fixed stays fixed in the normal test run, and runs the bodies over real volumes with each kind of
 // medium fault, so the targets themselves keep working.
 #include <gtest/gtest.h>
 
@@ -40,20 +40,20 @@ class FuzzRegression : public ::testing::Test {
   bool hadHome_ = false;
 };
 
-std::string RegressionFolder() {
+std::string FuzzFolder() {
   const char* source = std::getenv("KESTROVA_SOURCE_DIR");
-  return source != nullptr ? std::string(source) + "/fuzz/regressions" : std::string();
+  return source != nullptr ? std::string(source) + "/fuzz" : std::string();
 }
 
 TEST_F(FuzzRegression, EveryCommittedInputReplaysCleanly) {
-  const std::string root = RegressionFolder();
-  if (root.empty() || !std::filesystem::is_directory(root)) GTEST_SKIP() << "no fuzz/regressions folder";
+  const std::string root = FuzzFolder();
+  if (root.empty() || !std::filesystem::is_directory(root)) GTEST_SKIP() << "no fuzz folder";
   int replayed = 0;
   for (const FuzzTarget& target : kFuzzTargets) {
-    const std::filesystem::path folder = std::filesystem::path(root) / target.name;
+    const std::filesystem::path folder = std::filesystem::path(root) / target.name / "malformed";
     if (!std::filesystem::is_directory(folder)) continue;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      if (!entry.is_regular_file() || entry.path().filename() == "README") continue;
+      if (!entry.is_regular_file()) continue;
       SCOPED_TRACE(entry.path().string());
       const std::vector<uint8_t> input = test::ReadWholeFile(entry.path().string());
       EXPECT_EQ(target.body(input.data(), input.size()), 0);

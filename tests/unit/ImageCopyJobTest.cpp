@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
 #include "platform/BlockDevices.h"
 #include "platform/ImageFiles.h"
 #include "sources/BlockDevice.h"
 #include "sources/ImageCopyJob.h"
 #include "sources/ImageDestination.h"
+#include "unit/TestSupport.h"
 
 namespace kestrova {
 namespace {

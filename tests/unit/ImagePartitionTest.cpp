@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "CliRunner.h"
-#include "TestSupport.h"
+#include "unit/TestSupport.h"
 
 namespace kestrova {
 namespace {

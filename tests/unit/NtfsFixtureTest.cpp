@@ -18,6 +18,8 @@
 namespace kestrova {
 namespace {
 
+using test::Sha256OfFile;
+
 constexpr const char* kImage = "ntfs-deleted.img";
 
 struct DeletedFile {
@@ -46,17 +48,6 @@ std::set<std::string> ReadLines(const std::string& path) {
   std::ifstream in(path);
   for (std::string line; std::getline(in, line);) out.insert(line);
   return out;
-}
-
-std::string Sha256OfFile(const std::string& path) {
-  std::string quoted = "'";
-  for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  FILE* p = ::popen(("sha256sum < " + quoted + "'").c_str(), "r");
-  if (p == nullptr) return {};
-  char hex[65] = {};
-  const size_t n = std::fread(hex, 1, 64, p);
-  ::pclose(p);
-  return std::string(hex, n);
 }
 
 class NtfsFixtureTest : public ::testing::Test {

@@ -106,7 +106,7 @@ class NtfsFormattedRecordTest : public ::testing::Test {
     for (size_t i = 0; i < records.size(); ++i)
       std::copy(records[i].begin(), records[i].end(), medium.begin() + i * 1024);
     ASSERT_EQ(engine_.OpenSource(test::MemorySource(medium), 0, volumeSectors, 'F'), kSuccess);
-    engine_.SetScanFolder(logs_.path() + "/");
+    engine_.SetScanLogFolder(logs_.path() + "/");
     ASSERT_EQ(engine_.StartNtfsScanLog(""), kSuccess);
   }
   test::TempDir logs_;
@@ -232,7 +232,7 @@ class NtfsFormattedVolumeTest : public ::testing::Test {
   // attaches to a saved log there.
   void Open(CProfessionalNtfsRecovery& engine, const test::TempDir& folder, const std::string& logName = "") {
     ASSERT_EQ(engine.OpenSource(test::MemorySource(disk_), 0, disk_.size() / 512, 'P'), kSuccess);
-    engine.SetScanFolder(folder.path() + "/");
+    engine.SetScanLogFolder(folder.path() + "/");
     ASSERT_EQ(engine.StartNtfsScanLog(logName), kSuccess);
   }
   // Sweeps [first, first + count) in chunks of three sectors, so that
@@ -346,7 +346,7 @@ TEST_F(NtfsFormattedVolumeTest, AResumedSweepGoesOnWithWhatWasLearntBeforeTheInt
     Open(first, resumeLogs);
     Sweep(first, 0, stop);
     first.SaveState(blob);
-    logName = std::filesystem::path(first.scanLog()->MainPath()).filename().string();
+    logName = std::filesystem::path(first.Log()->MainPath()).filename().string();
   }
   CProfessionalNtfsRecovery resumed;
   Open(resumed, resumeLogs, logName);

@@ -55,7 +55,7 @@ TEST_P(NtfsFormattedFixtureTest, FindsTheOldFilesInTheirFoldersAndCopiesThemExac
   test::TempDir logs;
   test::TempDir out;
   CProfessionalNtfsRecovery engine;
-  engine.SetScanFolder(logs.path() + "/");
+  engine.SetScanLogFolder(logs.path() + "/");
   ASSERT_EQ(engine.OpenImageSource(image, 9), kSuccess);
   ASSERT_EQ(engine.StartNtfsScanLog(""), kSuccess);
   SectorSource sweep;

@@ -114,8 +114,8 @@ class NtfsQuickEngineTest : public ::testing::Test {
   // Every record of the scan log, by name.
   std::map<std::string, FoundItemRecord> Listed() {
     std::map<std::string, FoundItemRecord> out;
-    EXPECT_EQ(engine_.scanLog()->Flush(), kSuccess);
-    const Bytes log = test::ReadWholeFile(engine_.scanLog()->MainPath());
+    EXPECT_EQ(engine_.Log()->Flush(), kSuccess);
+    const Bytes log = test::ReadWholeFile(engine_.Log()->MainPath());
     for (size_t off = 0; off + kFoundItemRecordSize <= log.size(); off += kFoundItemRecordSize) {
       const FoundItemRecord r = RecordFromBytes(log.data() + off);
       EXPECT_EQ(out.count(std::string(r.Name())), 0u) << r.Name() << " is listed twice";
@@ -202,8 +202,7 @@ TEST_F(NtfsQuickEngineTest, FillsRecordsFromTheChosenNameAndTheRecord) {
   EXPECT_EQ(+listed.at("x.unknownext").isIntact, 1) << "no signature known";
   EXPECT_EQ(+listed.at("photo.jpg").isIntact, 0) << "first sector is no picture";
   EXPECT_EQ(+listed.at("archive.gzip").isIntact, 0) << "checked as gzip, not as the DOS name's unknown type";
-  EXPECT_EQ(std::filesystem::path(engine_.scanLog()->MainPath()).filename().string().rfind("Fast_2048_", 0),
-            0u);
+  EXPECT_EQ(std::filesystem::path(engine_.Log()->MainPath()).filename().string().rfind("Fast_2048_", 0), 0u);
   EXPECT_EQ(ScanLog::MakeName("Fast_", 2048, 2024, 3, 5, 9, 7), "Fast_2048_2024359 7");
 }
 

@@ -142,6 +142,8 @@ TEST(NtfsFileName, FirstNameGivesTheEntryAndAWin32NameReplacesItsName) {
            .FileName(77, U16("LONGFI~1.TXT"), 2, 123, 1000)
            .FileName(99, U16("long file.txt"), 1, 5, 9),
        "long file.txt"},
+      {"name read at the value offset its header gives",
+       NtfsRecordBuilder().FileName(77, U16("moved.txt"), 1, 123, 1000, U16("named")), "moved.txt"},
       {"Win32-and-DOS first keeps its name",
        NtfsRecordBuilder()
            .FileName(77, U16("both.txt"), 3, 123, 1000)
@@ -227,7 +229,7 @@ TEST_F(NtfsReaderTest, ResidentDataAndDataSize) {
   Bytes out(1024);
   uint32_t size = 0;
   ASSERT_EQ(reader_->ReadResidentData(reader_->MapRecordToSector(30), out, size), kSuccess);
-  EXPECT_EQ(size, 8u) << "the value with its alignment bytes";
+  EXPECT_EQ(size, 5u) << "the value's own length, not the attribute's alignment bytes";
   EXPECT_EQ(std::string(out.begin(), out.begin() + 5), "hello");
   EXPECT_EQ(reader_->ReadResidentData(reader_->MapRecordToSector(31), out, size), kDataNotResident);
   EXPECT_EQ(reader_->ReadResidentData(reader_->MapRecordToSector(60), out, size), kDataNotResident)

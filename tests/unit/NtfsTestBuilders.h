@@ -79,8 +79,10 @@ class NtfsRecordBuilder {
     base_ = base;
     return *this;
   }
+  // `attributeName` moves the value behind it (the value offset is then past 0x18).
   NtfsRecordBuilder& FileName(uint32_t parent, const std::u16string& name, uint8_t nameSpace = 1,
-                              uint64_t dataSize = 0, uint64_t time = 0x01D0000000000000) {
+                              uint64_t dataSize = 0, uint64_t time = 0x01D0000000000000,
+                              const std::u16string& attributeName = {}) {
     Bytes v(0x42 + name.size() * 2, 0);
     PutU64le(v.data(), parent | (uint64_t{1} << 48));  // a sequence number in the high bits
     for (int t = 0; t < 4; ++t) PutU64le(v.data() + 8 + 8 * t, time + t);
@@ -90,7 +92,7 @@ class NtfsRecordBuilder {
     v[0x41] = nameSpace;
     for (size_t i = 0; i < name.size(); ++i)
       PutU16le(v.data() + 0x42 + 2 * i, static_cast<uint16_t>(name[i]));
-    return Resident(0x30, v);
+    return Resident(0x30, v, attributeName);
   }
   NtfsRecordBuilder& ResidentData(const Bytes& value, const std::u16string& streamName = {}) {
     return Resident(0x80, value, streamName);

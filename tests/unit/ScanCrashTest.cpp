@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "app/ScanResumeIndex.h"
-#include "unit/CliRunner.h"
 #include "unit/TestSupport.h"
 
 namespace kestrova {

@@ -157,8 +157,10 @@ TEST_F(SignatureSamples, ExtensionCheckRunsTheRecognizerOfTheExtensionsFirstRow)
     const auto bytes = LoadSample(c.file);
     if (bytes.empty()) GTEST_SKIP() << c.file << " missing (tests/fixtures/make_samples.sh)";
     test::SampleImage image(bytes);
-    EXPECT_EQ(CheckSignatureForExtension(image.first().data(), 512, c.extension, &image.source(), 512, 0),
-              c.expected);
+    CarveContext check;
+    EXPECT_EQ(
+        CheckSignatureForExtension(check, image.first().data(), 512, c.extension, &image.source(), 512, 0),
+        c.expected);
   }
 }
 

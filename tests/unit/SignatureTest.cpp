@@ -66,8 +66,9 @@ TEST_F(Signatures, NoDataOrTooLittleIsNoType) {
   const uint8_t zero = 0;
   EXPECT_EQ(RecognizeContent(nullptr, 512), kTypeNone);
   EXPECT_EQ(RecognizeContent(&zero, 0), kTypeNone);
-  EXPECT_EQ(CheckSignatureForExtension(nullptr, 0, "jpg", nullptr, 512, 0), 0);
-  EXPECT_EQ(CheckSignatureForExtension(nullptr, 0, "txt", nullptr, 512, 0), 1);
+  CarveContext check;
+  EXPECT_EQ(CheckSignatureForExtension(check, nullptr, 0, "jpg", nullptr, 512, 0), 0);
+  EXPECT_EQ(CheckSignatureForExtension(check, nullptr, 0, "txt", nullptr, 512, 0), 1);
 }
 
 // --- office archives -------------------------------------------------------
@@ -208,18 +209,29 @@ TEST_F(Signatures, TransportStreamReadFailuresAreNoStart) {
   EXPECT_EQ(RecognizeTransportStream(&atZero[kStreamSector * 512], 512), kTypeTs);
 }
 
-TEST_F(Signatures, ExtensionCheckClearsTheContinuationFlagAndAimsAtItsSector) {
+// The check works in the caller's context, aimed at the file's own sector;
+// what a sweep keeps between its identifications stays as it was.
+TEST_F(Signatures, ExtensionCheckUsesItsOwnContextAndLeavesTheSweepsAlone) {
   const auto bytes = TransportMedium(512, 40, 3);
   SectorSource medium = test::MemoryMedium(bytes);
-  CarveContext& context = TheCarveContext();
-  context.tsContinuation = true;
-  context.currentSector = 999;
-  EXPECT_EQ(CheckSignatureForExtension(&bytes[kStreamSector * 512], 512, "TS", &medium, 512, kStreamSector),
-            1);
-  EXPECT_FALSE(context.tsContinuation);
-  EXPECT_EQ(context.startSector, kStreamSector);
-  EXPECT_EQ(context.currentSector, kStreamSector);
-  EXPECT_EQ(context.source, &medium);
+  CarveContext& sweep = TheCarveContext();
+  sweep.tsContinuation = true;
+  sweep.currentSector = 999;
+  sweep.source = nullptr;
+  CarveContext check;
+  check.tsContinuation = true;
+  EXPECT_EQ(
+      CheckSignatureForExtension(check, &bytes[kStreamSector * 512], 512, "TS", &medium, 512, kStreamSector),
+      1);
+  EXPECT_FALSE(check.tsContinuation);
+  EXPECT_EQ(check.startSector, kStreamSector);
+  EXPECT_EQ(check.source, &medium);
+  EXPECT_TRUE(sweep.tsContinuation);
+  EXPECT_EQ(sweep.currentSector, 999u);
+  EXPECT_EQ(sweep.source, nullptr);
+  EXPECT_EQ(&TheCarveContext(), &sweep);
+  sweep.tsContinuation = false;
+  sweep.currentSector = 0;
 }
 
 // --- pure start tests with structure beyond a magic --------------------------

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "engines/EngineFactory.h"
-#include "unit/CliRunner.h"
 #include "unit/TestSupport.h"
 
 namespace kestrova {

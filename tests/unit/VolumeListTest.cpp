@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
 #include "platform/BlockDevices.h"
 #include "platform/DiskInventory.h"
 #include "sources/VolumeList.h"
+#include "unit/TestSupport.h"
 
 namespace kestrova {
 namespace {

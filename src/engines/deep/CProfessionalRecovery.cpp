@@ -1,11 +1,9 @@
 #include "engines/deep/CProfessionalRecovery.h"
 
-#include "engines/EngineFactory.h"
 #include "engines/fat/CFastFatRecovery.h"
 #include "engines/ntfs/CFastNtfsRecovery.h"
-#include "platform/BlockDevices.h"
-#include "platform/FileHandle.h"
 #include "scanlog/ScanLog.h"
+#include "sources/DiskFacts.h"
 
 namespace kestrova {
 
@@ -25,7 +23,8 @@ DeepResumeValues DeepResumeValues::FromArray(const std::array<int64_t, 5>& v) {
   return {v[0], v[1], v[2], v[3], v[4]};
 }
 
-CProfessionalRecovery::CProfessionalRecovery() = default;
+CProfessionalRecovery::CProfessionalRecovery(QuickEngineMakers quickMakers)
+    : quickMakers_(std::move(quickMakers)) {}
 
 // The quick engine goes first, then (as members) the carving, NTFS and FAT
 // engines; the sources close last.
@@ -45,7 +44,7 @@ void CProfessionalRecovery::ResetResume() {
 
 Result CProfessionalRecovery::OpenImageSource(const std::string& imagePath, uint16_t sourceId) {
   uint64_t bytes = 0;
-  if (const Result r = platform::GetFileLength(imagePath, bytes); r != kSuccess) return r;
+  if (const Result r = SourceFileLength(imagePath, bytes); r != kSuccess) return r;
   driveLetter_ = sourceId;
   sectorSize_ = kImageSectorSize;
   disk_ = kImageDiskNumber;
@@ -62,7 +61,7 @@ Result CProfessionalRecovery::OpenImageSource(const std::string& imagePath, uint
   resumeFlag_ = Index().FindForImage(imagePath, resumeRecord_);
   fat_.OpenImageSource(imagePath, sourceId);
   const Result result = ntfs_.OpenImageSource(imagePath, sourceId);
-  quick_ = CreateEngineForImage(imagePath, sourceId, false);
+  quick_ = quickMakers_.forImage ? quickMakers_.forImage(imagePath, sourceId) : nullptr;
   return result;
 }
 
@@ -74,10 +73,8 @@ Result CProfessionalRecovery::OpenDiskPartition(int32_t disk, uint64_t startSect
   partitionSectors_ = sectorCount;
   imagePath_.clear();
   scanImagePath_.clear();
-  const std::string path = platform::DiskPath(disk);
-  platform::FileHandle device;
-  if (!path.empty() && device.OpenReadOnly(path) == kSuccess)
-    sectorSize_ = static_cast<int32_t>(platform::LogicalSectorSize(device));
+  FileHandle device;
+  if (OpenDiskDevice(disk, device) == kSuccess) sectorSize_ = static_cast<int32_t>(DeviceSectorSize(device));
   source_.Close();
   sweepSource_.Close();
   source_.OpenDisk(disk);
@@ -87,7 +84,8 @@ Result CProfessionalRecovery::OpenDiskPartition(int32_t disk, uint64_t startSect
                                       static_cast<int64_t>(sectorCount), driveLetter, resumeRecord_);
   fat_.OpenDiskPartition(disk, startSector, sectorCount, driveLetter);
   const Result result = ntfs_.OpenDiskPartition(disk, startSector, sectorCount, driveLetter);
-  quick_ = CreateEngineForPartition(disk, startSector, sectorCount, driveLetter, false);
+  quick_ = quickMakers_.forPartition ? quickMakers_.forPartition(disk, startSector, sectorCount, driveLetter)
+                                     : nullptr;
   return result;
 }
 
@@ -96,11 +94,12 @@ Result CProfessionalRecovery::SetCallbacks(ScanProgressCallback scan, CopyProgre
   scanCallback_ = scan;
   copyCallback_ = copy;
   user_ = user;
-  weight_ = 90;
-  if (quick_ != nullptr) quick_->SetCallbacks(scan, copy, user, 9);
-  fat_.SetCallbacks(scan, copy, user, 90);
-  ntfs_.SetCallbacks(scan, copy, user, 90);
-  carve_.SetCallbacks(scan, copy, user, 90);
+  weight_ = WeightOf(ScanPhase::kDeepSweep);
+  if (quick_ != nullptr) quick_->SetCallbacks(scan, copy, user, WeightOf(ScanPhase::kDeepPrelude));
+  const int32_t sweep = WeightOf(ScanPhase::kDeepSweep);
+  fat_.SetCallbacks(scan, copy, user, sweep);
+  ntfs_.SetCallbacks(scan, copy, user, sweep);
+  carve_.SetCallbacks(scan, copy, user, sweep);
   return kSuccess;
 }
 
@@ -110,7 +109,7 @@ void CProfessionalRecovery::PointLogsAt(const std::string& folder) {
   if (auto* fast = dynamic_cast<CFastFatRecovery*>(quick_.get())) fast->SetScanLogFolder(folder);
   if (auto* fast = dynamic_cast<CFastNtfsRecovery*>(quick_.get())) fast->SetScanLogFolder(folder);
   fat_.SetScanLogFolder(folder);
-  ntfs_.SetScanFolder(folder);
+  ntfs_.SetScanLogFolder(folder);
   carve_.SetScanLogFolder(folder);
 }
 

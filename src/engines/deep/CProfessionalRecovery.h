@@ -13,6 +13,7 @@
 // was killed goes on from its last checkpoint with nothing lost or doubled.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,9 +44,20 @@ struct DeepResumeValues {
 
 inline constexpr uint32_t kSweepChunkBytes = 65536;
 
+// How the deep scan gets the quick engine it runs first, for the same
+// partition or image. The engine factory, which sits above the deep scan,
+// supplies them; without them the sweep runs alone.
+struct QuickEngineMakers {
+  std::function<std::unique_ptr<IFileRecoveryParse>(int32_t disk, uint64_t startSector, uint64_t sectorCount,
+                                                    uint16_t driveLetter)>
+      forPartition;
+  std::function<std::unique_ptr<IFileRecoveryParse>(const std::string& imagePath, uint16_t sourceId)>
+      forImage;
+};
+
 class CProfessionalRecovery final : public IFileRecoveryParse {
  public:
-  CProfessionalRecovery();
+  explicit CProfessionalRecovery(QuickEngineMakers quickMakers = {});
   ~CProfessionalRecovery() override;
   CProfessionalRecovery(const CProfessionalRecovery&) = delete;
   CProfessionalRecovery& operator=(const CProfessionalRecovery&) = delete;
@@ -53,8 +65,9 @@ class CProfessionalRecovery final : public IFileRecoveryParse {
   Result OpenImageSource(const std::string& imagePath, uint16_t sourceId) override;
   Result OpenDiskPartition(int32_t disk, uint64_t startSector, uint64_t sectorCount,
                            uint16_t driveLetter) override;
-  // The weight given is ignored: the quick engine reports with 9, the sweep
-  // with 90, so that the shown progress runs 0-9 % and then 9-99 %.
+  // The weight given is ignored: the quick engine reports as the deep
+  // prelude, the sweep as the deep sweep, so that the shown progress runs
+  // 0-9 % and then 9-99 %.
   Result SetCallbacks(ScanProgressCallback scan, CopyProgressCallback copy, void* user,
                       int32_t weightPercent) override;
   Result Scan(std::string_view savedLogName = {}) override;
@@ -132,8 +145,9 @@ class CProfessionalRecovery final : public IFileRecoveryParse {
   CProfessionalFatRecovery fat_;
   CProfessionalNtfsRecovery ntfs_;
   CFileTypeRecovery carve_;
+  QuickEngineMakers quickMakers_;
   std::unique_ptr<IFileRecoveryParse> quick_;
-  int32_t weight_ = 90;
+  int32_t weight_ = WeightOf(ScanPhase::kDeepSweep);
   ScanProgressCallback scanCallback_ = nullptr;
   CopyProgressCallback copyCallback_ = nullptr;
   SearchProgressCallback searchCallback_ = nullptr;

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "engines/deep/CProfessionalRecovery.h"
-#include "engines/fat/IsFatDirectorySector.h"
+#include "engines/fatformat/IsFatDirectorySector.h"
 #include "engines/filetype/CarveContext.h"
 
 namespace kestrova {

@@ -124,7 +124,7 @@ uint64_t CProfessionalRecovery::CountTotal(bool freeMode) {
 }
 
 void CProfessionalRecovery::FlushLogs() {
-  for (ScanLog* log : {carve_.Log(), fat_.Log(), ntfs_.scanLog()}) {
+  for (ScanLog* log : {carve_.Log(), fat_.Log(), ntfs_.Log()}) {
     if (log != nullptr && log->IsOpen()) log->Flush();
   }
 }
@@ -134,7 +134,7 @@ bool CProfessionalRecovery::SaveCheckpoint(const DeepResumeValues& values) {
   checkpoint.resume = values.ToArray();
   if (fat_.SaveState(checkpoint.fatState) != kSuccess) return false;
   ntfs_.SaveState(checkpoint.ntfsState);
-  ScanLog* logs[kCheckpointLogs] = {carve_.Log(), fat_.Log(), ntfs_.scanLog()};
+  ScanLog* logs[kCheckpointLogs] = {carve_.Log(), fat_.Log(), ntfs_.Log()};
   for (size_t i = 0; i < kCheckpointLogs; ++i) {
     if (CaptureLog(logs[i], checkpoint.logs[i]) != kSuccess) return false;
   }
@@ -188,7 +188,7 @@ Result CProfessionalRecovery::Scan(std::string_view /*savedLogName*/) {
 
   bool freeMode = false;
   if (quick_ != nullptr) {
-    quick_->SetCallbacks(scanCallback_, nullptr, user_, 9);
+    quick_->SetCallbacks(scanCallback_, nullptr, user_, WeightOf(ScanPhase::kDeepPrelude));
     freeMode = quick_->BuildAllocationMap() == kSuccess;
     const Result quick = quick_->Scan(resumed ? FindLogName(scanFolder_, "Fast_") : std::string());
     if (quick != kSuccess) {
@@ -289,7 +289,7 @@ Result CProfessionalRecovery::Sweep(bool resumed, bool freeMode, DeepResumeValue
       if (stopped) return handled;
 
       const int64_t now = NowMs();
-      if (now - lastEstimate >= kEstimateIntervalMs && weight_ == 90) {
+      if (now - lastEstimate >= kEstimateIntervalMs && IsPhase(weight_, ScanPhase::kDeepSweep)) {
         const int64_t elapsed = (now - begun) / 1000;
         uint64_t speed = elapsed > 0 ? static_cast<uint64_t>(sectorSize_) * doneHere / elapsed : 0;
         if (speed == 0) speed = 1;

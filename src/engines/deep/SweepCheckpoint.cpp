@@ -1,7 +1,5 @@
 #include "engines/deep/SweepCheckpoint.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -9,8 +7,8 @@
 #include <filesystem>
 
 #include "core/ByteReader.h"
-#include "platform/FileHandle.h"
 #include "scanlog/ScanLog.h"
+#include "sources/FileAccess.h"
 
 namespace kestrova {
 
@@ -76,58 +74,10 @@ bool IsPlainName(std::span<const uint8_t> name) {
          text.find('\0') == std::string_view::npos;
 }
 
-Result WriteAll(platform::FileHandle& file, const void* data, size_t size) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  while (size > 0) {
-    size_t written = 0;
-    if (const Result r = file.WriteSome(p, size, written); r != kSuccess) return r;
-    if (written == 0) return kErrorWriteFault;
-    p += written;
-    size -= written;
-  }
-  return kSuccess;
-}
-
-Result SyncPath(const std::string& path) {
-  platform::FileHandle file;
-  if (const Result r = file.OpenReadOnly(path); r != kSuccess) return r;
-  return file.Sync();
-}
-
 uint64_t SizeOf(const std::string& path) {
   std::error_code ec;
   const uint64_t size = std::filesystem::file_size(path, ec);
   return ec ? 0 : size;
-}
-
-Result ReadWhole(const std::string& path, uint64_t maxBytes, std::vector<uint8_t>& out) {
-  platform::FileHandle file;
-  if (const Result r = file.OpenReadOnly(path); r != kSuccess) return r;
-  uint64_t size = 0;
-  if (const Result r = file.Size(size); r != kSuccess) return r;
-  if (size > maxBytes) return kErrorInvalidParameter;
-  out.resize(size);
-  size_t done = 0;
-  while (done < size) {
-    size_t got = 0;
-    if (const Result r = file.Pread(out.data() + done, size - done, static_cast<int64_t>(done), got);
-        r != kSuccess)
-      return r;
-    if (got == 0) return kErrorReadFault;
-    done += got;
-  }
-  return kSuccess;
-}
-
-Result CutFile(const std::string& path, uint64_t bytes) {
-  platform::FileHandle file;
-  if (const Result r = file.OpenReadWriteCreate(path); r != kSuccess) return r;
-  uint64_t size = 0;
-  if (const Result r = file.Size(size); r != kSuccess) return r;
-  // A file shorter than the checkpoint says lost data the checkpoint relies
-  // on; it is kept as it is and the records past its end are simply gone.
-  if (size > bytes) return file.Truncate(bytes);
-  return kSuccess;
 }
 
 }  // namespace
@@ -190,28 +140,12 @@ bool DecodeCheckpoint(std::span<const uint8_t> blob, SweepCheckpoint& out) {
 }
 
 Result WriteCheckpointFile(const std::string& folder, const SweepCheckpoint& checkpoint) {
-  const std::vector<uint8_t> bytes = EncodeCheckpoint(checkpoint);
-  const std::string path = folder + kCheckpointFileName;
-  const std::string temp = path + ".tmp";
-  {
-    platform::FileHandle file;
-    if (const Result r = file.CreateTruncate(temp); r != kSuccess) return r;
-    if (const Result r = WriteAll(file, bytes.data(), bytes.size()); r != kSuccess) return r;
-    if (const Result r = file.Sync(); r != kSuccess) return r;
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) return ErrnoToResult(errno);
-  // The rename itself must reach the medium too.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return kSuccess;
+  return ReplaceAtomically(folder + kCheckpointFileName, EncodeCheckpoint(checkpoint));
 }
 
 bool ReadCheckpointFile(const std::string& folder, SweepCheckpoint& out) {
   std::vector<uint8_t> bytes;
-  if (ReadWhole(folder + kCheckpointFileName, 4 * kMaxBlobBytes, bytes) != kSuccess) return false;
+  if (ReadWholeFile(folder + kCheckpointFileName, 4 * kMaxBlobBytes, bytes) != kSuccess) return false;
   return DecodeCheckpoint(bytes, out);
 }
 
@@ -229,10 +163,10 @@ Result CaptureLog(ScanLog* log, LogCheckpoint& out) {
   out.mainBytes = SizeOf(main) / kFoundItemRecordSize * kFoundItemRecordSize;
   out.dirInfoBytes = SizeOf(main + "_DirInfo") / kDirInfoEntrySize * kDirInfoEntrySize;
   std::vector<uint8_t> relation;
-  if (const Result r = ReadWhole(main + "_Relation", kMaxBlobBytes, relation); r != kSuccess) return r;
+  if (const Result r = ReadWholeFile(main + "_Relation", kMaxBlobBytes, relation); r != kSuccess) return r;
   out.relation.assign(relation.begin(), relation.end());
   for (const std::string& path : {main, main + "_Relation", main + "_DirInfo"}) {
-    if (const Result r = SyncPath(path); r != kSuccess) return r;
+    if (const Result r = SyncFile(path); r != kSuccess) return r;
   }
   return kSuccess;
 }
@@ -240,11 +174,10 @@ Result CaptureLog(ScanLog* log, LogCheckpoint& out) {
 Result CutLogBack(const std::string& folder, const LogCheckpoint& log) {
   if (log.name.empty()) return kSuccess;
   const std::string main = folder + log.name;
-  if (const Result r = CutFile(main, log.mainBytes); r != kSuccess) return r;
-  if (const Result r = CutFile(main + "_DirInfo", log.dirInfoBytes); r != kSuccess) return r;
-  platform::FileHandle relation;
-  if (const Result r = relation.CreateTruncate(main + "_Relation"); r != kSuccess) return r;
-  return WriteAll(relation, log.relation.data(), log.relation.size());
+  if (const Result r = ShortenFile(main, log.mainBytes); r != kSuccess) return r;
+  if (const Result r = ShortenFile(main + "_DirInfo", log.dirInfoBytes); r != kSuccess) return r;
+  const auto* relation = reinterpret_cast<const uint8_t*>(log.relation.data());
+  return WriteWholeFile(main + "_Relation", std::span<const uint8_t>(relation, log.relation.size()));
 }
 
 }  // namespace kestrova

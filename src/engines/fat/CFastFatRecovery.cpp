@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <filesystem>
-#include <set>
 
 #include "app/WorkingFolder.h"
 #include "core/RecoverDestination.h"
@@ -14,9 +12,8 @@
 #include "engines/fat/FatPreviewExtract.h"
 #include "engines/fat/FatProbes.h"
 #include "engines/fat/QuickScanProgress.h"
-#include "platform/BlockDevices.h"
-#include "platform/FileHandle.h"
 #include "scanlog/ScanLog.h"
+#include "sources/DiskFacts.h"
 
 namespace kestrova {
 
@@ -70,9 +67,8 @@ Result CFastFatRecovery::OpenDiskPartition(int32_t disk, uint64_t startSector, u
   if (!source_.IsOpen()) return opened;
   uint32_t sectorSize = 512;
   {
-    platform::FileHandle probe;
-    if (probe.OpenReadOnly(platform::DiskPath(disk)) == kSuccess)
-      sectorSize = platform::LogicalSectorSize(probe);
+    FileHandle probe;
+    if (OpenDiskDevice(disk, probe) == kSuccess) sectorSize = DeviceSectorSize(probe);
   }
   volume_.geometry.partitionStart = startSector;
   volume_.geometry.partitionSectors = sectorCount;
@@ -95,21 +91,6 @@ Result CFastFatRecovery::OpenSource(SectorSource source, uint64_t partitionStart
   return r;
 }
 
-Result CFastFatRecovery::SetCallbacks(ScanProgressCallback scan, CopyProgressCallback copy, void* user,
-                                      int32_t weightPercent) {
-  scanCallback_ = scan;
-  copyCallback_ = copy;
-  user_ = user;
-  weight_ = weightPercent;
-  return kSuccess;
-}
-
-Result CFastFatRecovery::OpenLog(const std::string& name) {
-  log_ = std::make_unique<ScanLog>();
-  log_->SetSearchCallback(searchCallback_, searchUser_);
-  return scanLogFolder_.empty() ? log_->Open(name) : log_->OpenIn(scanLogFolder_, name);
-}
-
 Result CFastFatRecovery::Scan(std::string_view savedLogName) {
   log_.reset();
   if (!savedLogName.empty()) return OpenLog(std::string(savedLogName));
@@ -121,43 +102,6 @@ Result CFastFatRecovery::Scan(std::string_view savedLogName) {
   fat::QuickScanProgress progress(scanCallback_, user_, weight_);
   fat::FatFolderWalk walk(volume_, *log_, progress);
   return walk.Run();
-}
-
-FolderKey CFastFatRecovery::KeyOf(const FoundItemRecord* folder, int32_t depth) const {
-  if (folder == nullptr) return MakeFolderKey(volume_.geometry.rootCluster, 0);
-  return MakeFolderKey(static_cast<uint32_t>(folder->firstUnit), static_cast<uint32_t>(depth));
-}
-
-Result CFastFatRecovery::ListChildren(const FoundItemRecord* folder, int32_t depth,
-                                      std::vector<FoundItemRecord>& out) {
-  if (folder == nullptr && depth != 0) return kErrorInvalidParameter;
-  if (log_ == nullptr) return kErrorInvalidHandle;
-  if (const Result r = log_->Flush(); r != kSuccess) return r;
-  return log_->ListUnderKey(KeyOf(folder, depth), out);
-}
-
-Result CFastFatRecovery::CountFiles(const FoundItemRecord* folder, int32_t depth, uint32_t& count) {
-  count = 0;
-  if (folder == nullptr && depth != 0) return kErrorInvalidParameter;
-  if (log_ == nullptr) return kErrorInvalidHandle;
-  if (const Result r = log_->Flush(); r != kSuccess) return r;
-  return log_->CountUnderKey(KeyOf(folder, depth), count);
-}
-
-uint64_t CFastFatRecovery::GetFoundCount() { return log_ != nullptr ? log_->RecordCount() : 0; }
-
-Result CFastFatRecovery::GetFolderPath(const FoundItemRecord* record, std::string& out) {
-  out.clear();
-  if (record == nullptr) return kErrorInvalidParameter;
-  if (log_ == nullptr) return kErrorInvalidHandle;
-  if (const Result r = log_->Flush(); r != kSuccess) return r;
-  std::vector<FoundItemRecord> chain;
-  const Result r = log_->FolderChain(*record, chain);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    out.append(it->Name());
-    out.push_back('/');
-  }
-  return r;
 }
 
 Result CFastFatRecovery::Recover(const FoundItemRecord* record, const std::string& destination,
@@ -175,52 +119,24 @@ Result CFastFatRecovery::Recover(const FoundItemRecord* record, const std::strin
 // registered the folder's children (by its ".." entries), not from the shape
 // of the destination path, which the caller is free to choose.
 Result CFastFatRecovery::RecoverFolder(const FoundItemRecord& folder, const std::string& destination) {
-  if (const Result r = EnsureFolder(destination); r != kSuccess) return r;
-  struct Item {
-    FoundItemRecord record;
-    std::string destination;
-  };
   fat::FatProbes probes(volume_);
   const fat::CopyProgress progress{copyCallback_, user_, weight_};
-  std::deque<Item> queue{{folder, destination}};
-  std::set<FolderKey> done;
-  while (!queue.empty()) {
-    Item item = std::move(queue.front());
-    queue.pop_front();
-    const auto depth = static_cast<int32_t>(probes.FolderDepth(static_cast<uint32_t>(item.record.firstUnit)));
-    if (!done.insert(KeyOf(&item.record, depth)).second) continue;
-    std::vector<FoundItemRecord> children;
-    if (ListChildren(&item.record, depth, children) != kSuccess) continue;
-    for (const FoundItemRecord& child : children) {
-      const std::string target = JoinSafe(item.destination, child.Name());
-      if (child.isFolder != 0) {
-        if (EnsureFolder(target) == kSuccess) queue.push_back({child, target});
-        continue;
-      }
-      const Result r = fat::CopyFileRecord(volume_, child, target, progress);
-      if (r < 0) return r;
-    }
-  }
-  return kSuccess;
+  const FolderTreeCopy rules{
+      [&probes](const FoundItemRecord& queued, const std::string&, int32_t) {
+        return static_cast<int32_t>(probes.FolderDepth(static_cast<uint32_t>(queued.firstUnit)));
+      },
+      [this, &progress](const FoundItemRecord& file, const std::string& target) {
+        return fat::CopyFileRecord(volume_, file, target, progress);
+      },
+      [](Result r) { return r < 0; },
+  };
+  return CopyFolderTree(folder, destination, 0, rules);
 }
 
 int32_t CFastFatRecovery::NextFreeExtent(uint64_t& startSector, uint64_t& lengthSectors) {
   if (!bitmap_.IsBuilt()) return 0;
   bitmap_.NextFreeExtent(volume_.geometry, startSector, lengthSectors);
   return 1;
-}
-
-Result CFastFatRecovery::SetSearchCallback(SearchProgressCallback callback, void* user) {
-  searchCallback_ = callback;
-  searchUser_ = user;
-  if (log_ != nullptr) log_->SetSearchCallback(callback, user);
-  return kSuccess;
-}
-
-int32_t CFastFatRecovery::Search(std::string_view pattern, std::vector<FoundItemRecord>& out) {
-  if (log_ == nullptr) return 0;
-  log_->Flush();
-  return log_->SearchLog(pattern, out);
 }
 
 Result CFastFatRecovery::ExtractForPreview(const FoundItemRecord* record, std::string& tempPath,

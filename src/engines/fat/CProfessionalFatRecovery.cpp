@@ -1,9 +1,7 @@
 #include "engines/fat/CProfessionalFatRecovery.h"
 
 #include <algorithm>
-#include <deque>
 #include <filesystem>
-#include <set>
 
 #include "app/WorkingFolder.h"
 #include "core/RecoverDestination.h"
@@ -14,17 +12,14 @@
 #include "engines/fat/FatPreviewExtract.h"
 #include "engines/fat/FatProbes.h"
 #include "engines/fat/SectorReads.h"
-#include "platform/BlockDevices.h"
-#include "platform/FileHandle.h"
 #include "scanlog/ScanLog.h"
+#include "sources/DiskFacts.h"
 
 namespace kestrova {
 
 namespace {
 
 constexpr uint32_t kBootAreaRead = 4096;
-// Folder trees of FAT volumes stay far below this depth.
-constexpr int32_t kMaxRecoverDepth = 4096;
 
 }  // namespace
 
@@ -64,14 +59,10 @@ Result CProfessionalFatRecovery::OpenDiskPartition(int32_t disk, uint64_t startS
   if (!source_.IsOpen()) return opened;
   uint32_t sectorSize = 512;
   uint64_t sectors = sectorCount;
-  platform::FileHandle probe;
-  const std::string path = platform::DiskPath(disk);
-  if (probe.OpenReadOnly(path) == kSuccess) {
-    sectorSize = platform::LogicalSectorSize(probe);
-    platform::DiskGeometry g;
-    if (platform::QueryGeometry(probe, std::filesystem::path(path).filename().string(), g) == kSuccess &&
-        g.cylinders > 0)
-      sectors = static_cast<uint64_t>(g.cylinders) * g.tracksPerCylinder * g.sectorsPerTrack;
+  FileHandle probe;
+  if (OpenDiskDevice(disk, probe) == kSuccess) {
+    sectorSize = DeviceSectorSize(probe);
+    if (const uint64_t spanned = GeometrySectors(disk, probe); spanned > 0) sectors = spanned;
   }
   open_ = true;
   return FinishOpen(startSector, sectors, driveLetter, static_cast<int32_t>(sectorSize));
@@ -87,22 +78,7 @@ Result CProfessionalFatRecovery::OpenSource(SectorSource source, uint64_t partit
   return FinishOpen(partitionStart, partitionSectors, driveLetter, sectorSize);
 }
 
-Result CProfessionalFatRecovery::SetCallbacks(ScanProgressCallback scan, CopyProgressCallback copy,
-                                              void* user, int32_t weightPercent) {
-  scanCallback_ = scan;
-  copyCallback_ = copy;
-  user_ = user;
-  weight_ = weightPercent;
-  return kSuccess;
-}
-
 Result CProfessionalFatRecovery::Scan(std::string_view /*savedLogName*/) { return kSuccess; }
-
-Result CProfessionalFatRecovery::OpenLog(const std::string& name) {
-  log_ = std::make_unique<ScanLog>();
-  log_->SetSearchCallback(searchCallback_, searchUser_);
-  return scanLogFolder_.empty() ? log_->Open(name) : log_->OpenIn(scanLogFolder_, name);
-}
 
 Result CProfessionalFatRecovery::BeginFormattedLog(std::string_view savedLogName) {
   state_.Clear();
@@ -150,59 +126,8 @@ Result CProfessionalFatRecovery::RestoreState(std::span<const uint8_t> blob) {
   return kSuccess;
 }
 
-Result CProfessionalFatRecovery::ListChildren(const FoundItemRecord* folder, int32_t depth,
-                                              std::vector<FoundItemRecord>& out) {
-  if (folder == nullptr && depth != 0) return kErrorInvalidParameter;
-  if (log_ == nullptr) return kSuccess;
-  if (const Result r = log_->Flush(); r != kSuccess) return r;
-  const FolderKey key = folder == nullptr ? 0
-                                          : MakeFolderKey(static_cast<uint32_t>(folder->firstUnit),
-                                                          static_cast<uint32_t>(depth));
-  return log_->ListUnderKey(key, out);
-}
-
-Result CProfessionalFatRecovery::CountFiles(const FoundItemRecord* folder, int32_t depth, uint32_t& count) {
-  count = 0;
-  if (folder == nullptr && depth != 0) return kErrorInvalidParameter;
-  if (log_ == nullptr) return kSuccess;
-  if (const Result r = log_->Flush(); r != kSuccess) return r;
-  const FolderKey key = folder == nullptr ? 0
-                                          : MakeFolderKey(static_cast<uint32_t>(folder->firstUnit),
-                                                          static_cast<uint32_t>(depth));
-  return log_->CountUnderKey(key, count);
-}
-
-uint64_t CProfessionalFatRecovery::GetFoundCount() { return log_ != nullptr ? log_->RecordCount() : 0; }
-
-Result CProfessionalFatRecovery::GetFolderPath(const FoundItemRecord* record, std::string& out) {
-  out.clear();
-  if (record == nullptr) return kErrorInvalidParameter;
-  if (log_ == nullptr) return kSuccess;
-  if (const Result r = log_->Flush(); r != kSuccess) return r;
-  std::vector<FoundItemRecord> chain;
-  const Result r = log_->FolderChain(*record, chain);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    out.append(it->Name());
-    out.push_back('/');
-  }
-  return r;
-}
-
 int32_t CProfessionalFatRecovery::NextFreeExtent(uint64_t& /*startSector*/, uint64_t& /*lengthSectors*/) {
   return 0;
-}
-
-Result CProfessionalFatRecovery::SetSearchCallback(SearchProgressCallback callback, void* user) {
-  searchCallback_ = callback;
-  searchUser_ = user;
-  if (log_ != nullptr) log_->SetSearchCallback(callback, user);
-  return kSuccess;
-}
-
-int32_t CProfessionalFatRecovery::Search(std::string_view pattern, std::vector<FoundItemRecord>& out) {
-  if (log_ == nullptr) return 0;
-  log_->Flush();
-  return log_->SearchLog(pattern, out);
 }
 
 Result CProfessionalFatRecovery::BuildAllocationMap() { return kSuccess; }
@@ -238,38 +163,19 @@ Result CProfessionalFatRecovery::Recover(const FoundItemRecord* record, const st
 // the scan log plus one), whatever shape the destination path has.
 Result CProfessionalFatRecovery::RecoverFolder(const FoundItemRecord& folder,
                                                const std::string& destination) {
-  if (const Result r = EnsureFolder(destination); r != kSuccess) return r;
   std::vector<FoundItemRecord> ancestors;
   if (log_ != nullptr && log_->Flush() == kSuccess) log_->FolderChain(folder, ancestors);
-  struct Item {
-    FoundItemRecord record;
-    std::string destination;
-    int32_t depth;
-  };
   const fat::CopyProgress progress{copyCallback_, user_, weight_};
-  std::deque<Item> queue{{folder, destination, static_cast<int32_t>(ancestors.size()) + 1}};
-  std::set<FolderKey> done;
-  while (!queue.empty()) {
-    Item item = std::move(queue.front());
-    queue.pop_front();
-    const FolderKey key =
-        MakeFolderKey(static_cast<uint32_t>(item.record.firstUnit), static_cast<uint32_t>(item.depth));
-    if (item.depth > kMaxRecoverDepth || !done.insert(key).second) continue;
-    std::vector<FoundItemRecord> children;
-    if (ListChildren(&item.record, item.depth, children) != kSuccess) continue;
-    for (const FoundItemRecord& child : children) {
-      const std::string target = JoinSafe(item.destination, child.Name());
-      if (child.isFolder != 0) {
-        if (EnsureFolder(target) == kSuccess) queue.push_back({child, target, item.depth + 1});
-        continue;
-      }
-      fat::FatVolume volume;
-      if (!VolumeForRecord(child, volume)) continue;
-      const Result r = fat::CopyFileRecord(volume, child, target, progress);
-      if (r < 0) return r;
-    }
-  }
-  return kSuccess;
+  const FolderTreeCopy rules{
+      [](const FoundItemRecord&, const std::string&, int32_t queuedDepth) { return queuedDepth; },
+      [this, &progress](const FoundItemRecord& file, const std::string& target) {
+        fat::FatVolume volume;
+        if (!VolumeForRecord(file, volume)) return kSuccess;
+        return fat::CopyFileRecord(volume, file, target, progress);
+      },
+      [](Result r) { return r < 0; },
+  };
+  return CopyFolderTree(folder, destination, static_cast<int32_t>(ancestors.size()) + 1, rules);
 }
 
 Result CProfessionalFatRecovery::ExtractForPreview(const FoundItemRecord* record, std::string& tempPath,

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/ByteReader.h"
-#include "engines/IFileRecoveryParse.h"
+#include "engines/ScanLogEngine.h"
 #include "engines/fat/FatVolume.h"
 #include "engines/fat/FormattedSweepState.h"
 #include "sources/SectorSource.h"
@@ -28,7 +28,7 @@ namespace fat {
 class FatProbes;
 }
 
-class CProfessionalFatRecovery final : public IFileRecoveryParse {
+class CProfessionalFatRecovery final : public ScanLogEngine {
  public:
   CProfessionalFatRecovery();
   ~CProfessionalFatRecovery() override;
@@ -38,20 +38,11 @@ class CProfessionalFatRecovery final : public IFileRecoveryParse {
   Result OpenImageSource(const std::string& imagePath, uint16_t sourceId) override;
   Result OpenDiskPartition(int32_t disk, uint64_t startSector, uint64_t sectorCount,
                            uint16_t driveLetter) override;
-  Result SetCallbacks(ScanProgressCallback scan, CopyProgressCallback copy, void* user,
-                      int32_t weightPercent) override;
   // The deep scan feeds this engine through the sweep hooks: 0, no scan.
   Result Scan(std::string_view savedLogName = {}) override;
-  Result ListChildren(const FoundItemRecord* folder, int32_t depth,
-                      std::vector<FoundItemRecord>& out) override;
-  Result CountFiles(const FoundItemRecord* folder, int32_t depth, uint32_t& count) override;
-  uint64_t GetFoundCount() override;
-  Result GetFolderPath(const FoundItemRecord* record, std::string& out) override;
   Result Recover(const FoundItemRecord* record, const std::string& destination,
                  int32_t rootSeparators) override;
   int32_t NextFreeExtent(uint64_t& startSector, uint64_t& lengthSectors) override;
-  Result SetSearchCallback(SearchProgressCallback callback, void* user) override;
-  int32_t Search(std::string_view pattern, std::vector<FoundItemRecord>& out) override;
   Result BuildAllocationMap() override;
   Result ExtractForPreview(const FoundItemRecord* record, std::string& tempPath, uint8_t* buffer,
                            uint32_t& inOutBytes, PreviewProgressCallback callback, void* user) override;
@@ -79,7 +70,7 @@ class CProfessionalFatRecovery final : public IFileRecoveryParse {
   // compact blob (the scan log is flushed first, so the two agree), and
   // back. A resumed sweep calls BeginFormattedLog with the saved log's name,
   // then RestoreState instead of AddBootSectorGeometry. A damaged blob is
-  // refused with 87 and changes nothing.
+  // refused with kErrorInvalidParameter and changes nothing.
   Result SaveState(std::vector<uint8_t>& out);
   Result RestoreState(std::span<const uint8_t> blob);
 
@@ -87,10 +78,6 @@ class CProfessionalFatRecovery final : public IFileRecoveryParse {
   // with the given sector size.
   Result OpenSource(SectorSource source, uint64_t partitionStart, uint64_t partitionSectors,
                     uint16_t driveLetter, int32_t sectorSize = 512);
-  // Scan logs go to `folder` instead of the resume index's current scan
-  // folder (tests, and callers that keep their own scan folders).
-  void SetScanLogFolder(std::string folder) { scanLogFolder_ = std::move(folder); }
-  ScanLog* Log() { return log_.get(); }
   const fat::FormattedSweepState& State() const { return state_; }
   int32_t SectorSize() const { return sectorSize_; }
 
@@ -143,7 +130,6 @@ class CProfessionalFatRecovery final : public IFileRecoveryParse {
   void WriteFolderRecord(uint32_t cluster, const fat::ContentFolder& content);
 
   // Queries and content.
-  Result OpenLog(const std::string& name);
   Result FinishOpen(uint64_t start, uint64_t sectors, uint16_t letter, int32_t sectorSize);
   bool VolumeForRecord(const FoundItemRecord& record, fat::FatVolume& volume);
   Result RecoverFolder(const FoundItemRecord& folder, const std::string& destination);
@@ -154,14 +140,6 @@ class CProfessionalFatRecovery final : public IFileRecoveryParse {
   uint64_t partitionSectors_ = 0;
   uint16_t driveLetter_ = 0;
   int32_t sectorSize_ = 512;
-  ScanProgressCallback scanCallback_ = nullptr;
-  CopyProgressCallback copyCallback_ = nullptr;
-  void* user_ = nullptr;
-  int32_t weight_ = 100;
-  SearchProgressCallback searchCallback_ = nullptr;
-  void* searchUser_ = nullptr;
-  std::unique_ptr<ScanLog> log_;
-  std::string scanLogFolder_;
 
   fat::FormattedSweepState state_;
   // Candidates [0, this) have already been tried on every waiting file.

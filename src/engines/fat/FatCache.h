@@ -29,8 +29,8 @@ class FatCache {
   void Load(SectorSource* source, const FatGeometry& geometry);
   void Reset();
 
-  // The value of entry n (FAT32: with its top four bits cleared). 87 for an
-  // entry outside the FAT, 30 when nothing could be read there.
+  // The value of entry n (FAT32: with its top four bits cleared). kErrorInvalidParameter for an
+  // entry outside the FAT, kErrorReadFault when nothing could be read there.
   Result Entry(uint32_t n, uint32_t& value);
 
   // The cluster after n. A free entry (as left by a deletion) continues with

@@ -2,13 +2,13 @@
 
 #include "engines/RecoveredFile.h"
 #include "engines/fat/FatFileReader.h"
-#include "platform/FileHandle.h"
+#include "sources/FileAccess.h"
 
 namespace kestrova::fat {
 
 namespace {
 
-Result CopyContent(FatFileReader& reader, platform::FileHandle& file, const std::string& path,
+Result CopyContent(FatFileReader& reader, FileHandle& file, const std::string& path,
                    const CopyProgress& progress) {
   for (;;) {
     const uint8_t* data = nullptr;
@@ -26,7 +26,7 @@ Result CopyContent(FatFileReader& reader, platform::FileHandle& file, const std:
 
 Result CopyFileRecord(FatVolume& volume, const FoundItemRecord& record, const std::string& destination,
                       const CopyProgress& progress) {
-  platform::FileHandle file;
+  FileHandle file;
   std::string path;
   if (const Result r = CreateUniqueFile(destination, file, path); r != kSuccess) {
     progress.Report(100, 100, r, destination);

@@ -15,7 +15,7 @@ namespace kestrova::fat {
 struct CopyProgress {
   CopyProgressCallback callback = nullptr;
   void* user = nullptr;
-  int32_t weight = 100;
+  int32_t weight = WeightOf(ScanPhase::kWholeScan);
 
   // A callback's answer; 0 when there is no callback.
   Result Report(int32_t percent, int32_t weightPercent, Result code, const std::string& path) const {

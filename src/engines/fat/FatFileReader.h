@@ -18,12 +18,12 @@ class FatFileReader {
  public:
   FatFileReader(FatVolume& volume, const FoundItemRecord& record);
 
-  // 29 for an unbelievable cluster size; allocates one cluster of buffer.
+  // kErrorWriteFault for an unbelievable cluster size; allocates one cluster of buffer.
   Result Open();
   // The next piece of content (at most one cluster, never past the size).
   // `length` 0 with result 0: the whole file has been read. When the chain
   // ends (or would repeat the volume) before the size is reached the result
-  // is 38: the bytes delivered so far are all there is.
+  // is kErrorHandleEof: the bytes delivered so far are all there is.
   Result Next(const uint8_t*& data, uint32_t& length);
 
   uint64_t Size() const { return size_; }

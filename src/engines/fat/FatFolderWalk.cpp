@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/Text.h"
-#include "engines/fat/FatDirEntry.h"
-#include "engines/fat/FatTime.h"
+#include "engines/fatformat/FatDirEntry.h"
+#include "engines/fatformat/FatTime.h"
 #include "scanlog/ScanLog.h"
 
 namespace kestrova::fat {

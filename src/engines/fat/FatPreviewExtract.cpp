@@ -7,7 +7,7 @@
 #include "engines/PreviewTempFile.h"
 #include "engines/RecoveredFile.h"
 #include "engines/fat/FatFileReader.h"
-#include "platform/FileHandle.h"
+#include "sources/FileAccess.h"
 
 namespace kestrova::fat {
 
@@ -15,7 +15,7 @@ namespace {
 
 // Where the chunks go: the temporary file, or the buffer up to `limit` bytes.
 struct PreviewSink {
-  platform::FileHandle* file;
+  FileHandle* file;
   uint8_t* buffer;
   uint64_t limit;
   uint64_t copied = 0;
@@ -61,7 +61,7 @@ Result ExtractRecordForPreview(FatVolume& volume, const FoundItemRecord& record,
     return r;
   }
   const std::string temp = PreviewTempPathFor(workingFolder, record.Name());
-  platform::FileHandle file;
+  FileHandle file;
   if (!temp.empty()) {
     EnsureFolder(std::string(workingFolder));
     std::error_code ec;

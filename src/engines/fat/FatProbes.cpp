@@ -4,7 +4,7 @@
 
 #include "core/ByteReader.h"
 #include "core/Text.h"
-#include "engines/fat/FatDirEntry.h"
+#include "engines/fatformat/FatDirEntry.h"
 #include "engines/filetype/CheckSignature.h"
 
 namespace kestrova::fat {
@@ -70,8 +70,8 @@ uint32_t FatProbes::ProbeFileHighWord(uint16_t low, std::string_view extension) 
     if (!g.IsDataCluster(c)) continue;
     if (volume_.ReadClusterHead(c, sector_.data()) != kSuccess) break;
     const auto at = static_cast<uint64_t>(g.ClusterToSector(c));
-    if (CheckSignatureForExtension(sector_.data(), static_cast<uint32_t>(sector_.size()), ext, volume_.source,
-                                   g.sectorSize, at) == 1)
+    if (CheckSignatureForExtension(checkContext_, sector_.data(), static_cast<uint32_t>(sector_.size()), ext,
+                                   volume_.source, g.sectorSize, at) == 1)
       return c;
   }
   return low;
@@ -82,7 +82,7 @@ int32_t FatProbes::FirstSectorIntact(uint32_t firstCluster, uint64_t size, std::
   if (extension.empty() || size == 0 || !g.IsDataCluster(firstCluster)) return 1;
   if (volume_.ReadClusterHead(firstCluster, sector_.data()) != kSuccess) return 1;
   const auto at = static_cast<uint64_t>(g.ClusterToSector(firstCluster));
-  return CheckSignatureForExtension(sector_.data(), static_cast<uint32_t>(sector_.size()),
+  return CheckSignatureForExtension(checkContext_, sector_.data(), static_cast<uint32_t>(sector_.size()),
                                     ToLowerAscii(extension), volume_.source, g.sectorSize, at) == 1
              ? 1
              : 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engines/fat/FatVolume.h"
+#include "engines/filetype/CarveContext.h"
 
 namespace kestrova::fat {
 
@@ -36,6 +37,8 @@ class FatProbes {
 
   FatVolume& volume_;
   std::vector<uint8_t> sector_;
+  // Content checks run in their own carve context, apart from any sweep.
+  CarveContext checkContext_;
 };
 
 }  // namespace kestrova::fat

@@ -1,6 +1,6 @@
 #include "engines/fat/LongNameRun.h"
 
-#include "engines/fat/FatDirEntry.h"
+#include "engines/fatformat/FatDirEntry.h"
 
 namespace kestrova::fat {
 

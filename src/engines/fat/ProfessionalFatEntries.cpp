@@ -5,11 +5,11 @@
 
 #include "core/Text.h"
 #include "engines/fat/CProfessionalFatRecovery.h"
-#include "engines/fat/FatDirEntry.h"
 #include "engines/fat/FatProbes.h"
-#include "engines/fat/FatTime.h"
 #include "engines/fat/LongNameAssembler.h"
 #include "engines/fat/SectorReads.h"
+#include "engines/fatformat/FatDirEntry.h"
+#include "engines/fatformat/FatTime.h"
 #include "scanlog/ScanLog.h"
 
 namespace kestrova {

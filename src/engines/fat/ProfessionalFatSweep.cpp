@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "engines/fat/CProfessionalFatRecovery.h"
-#include "engines/fat/FatDirEntry.h"
 #include "engines/fat/LongNameRun.h"
+#include "engines/fatformat/FatDirEntry.h"
 
 namespace kestrova {
 

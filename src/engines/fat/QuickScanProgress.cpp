@@ -22,8 +22,8 @@ Result QuickScanProgress::Tick(Clock::time_point now) {
   last_ = now;
   ++steps_;
   // The remaining-time guess counts down but never below 0 (-1 would mean "no estimate").
-  if (weight_ == 100) return Report(1 + steps_, steps_ < 100 ? 100 - steps_ : 0);
-  if (weight_ == 9) return Report(20 + steps_, -1);
+  if (IsPhase(weight_, ScanPhase::kWholeScan)) return Report(1 + steps_, steps_ < 100 ? 100 - steps_ : 0);
+  if (IsPhase(weight_, ScanPhase::kDeepPrelude)) return Report(20 + steps_, -1);
   return kSuccess;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The progress a quick scan reports: 1 at the start, a slow count while the
 // folder walk runs (at most every 5 s), 80 when the walk is over and 100 at
-// the end. Inside a deep scan (weight 9) the count runs from 21 upwards so it
-// follows the deep scan's own stages. Any non-zero answer stops the scan.
+// the end. As the prelude of a deep scan (ScanPhase::kDeepPrelude) the count
+// runs from 21 upwards so it follows the deep scan's own stages. Any non-zero
+// answer stops the scan.
 #include <chrono>
 #include <cstdint>
 

@@ -12,7 +12,7 @@ class SectorSource;
 namespace kestrova::fat {
 
 // Reads up to `count` sectors from `first`. `got` is the number of whole
-// sectors read; 87 when `first` lies outside the medium (or is negative).
+// sectors read; kErrorInvalidParameter when `first` lies outside the medium (or is negative).
 Result ReadSectorsClamped(SectorSource& source, void* buffer, int64_t first, int32_t count,
                           int32_t sectorSize, int32_t& got);
 

@@ -48,7 +48,7 @@ class CFileTypeRecovery final : public IFileRecoveryParse {
   // Identifies the file that starts at `startSector` (whose sector is
   // `data`), records it and sets `sectorsToSkip`: 1 for types measured from
   // a header (so files inside them are still found), else the file's
-  // sectors. 0, 87 (nothing carved there; the skip count is left alone) or
+  // sectors. 0, kErrorInvalidParameter (nothing carved there; the skip count is left alone) or
   // STOP_BY_USER. `source` is the deep scan's own source.
   Result CarveAtSector(int32_t sectorSize, const uint8_t* data, uint32_t length, uint64_t startSector,
                        uint64_t sectorsDone, uint64_t totalSectors, int32_t remainingSeconds,
@@ -80,7 +80,7 @@ class CFileTypeRecovery final : public IFileRecoveryParse {
   int32_t sectorSize_ = 512;
   SectorSource source_;
   std::unique_ptr<ScanLog> log_;
-  int32_t weight_ = 100;
+  int32_t weight_ = WeightOf(ScanPhase::kWholeScan);
   ScanProgressCallback scanCallback_ = nullptr;
   CopyProgressCallback copyCallback_ = nullptr;
   SearchProgressCallback searchCallback_ = nullptr;

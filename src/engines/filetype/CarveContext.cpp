@@ -6,10 +6,18 @@
 
 namespace kestrova {
 
+namespace {
+thread_local CarveContext* lent = nullptr;
+}  // namespace
+
 CarveContext& TheCarveContext() {
   static CarveContext context;
-  return context;
+  return lent != nullptr ? *lent : context;
 }
+
+ActiveCarveContext::ActiveCarveContext(CarveContext& context) : previous_(lent) { lent = &context; }
+
+ActiveCarveContext::~ActiveCarveContext() { lent = previous_; }
 
 void CarveContext::AllocateWorkBuffer() {
   if (workBuffer == nullptr) workBuffer = std::make_unique<uint8_t[]>(kCarveWorkBufferBytes);

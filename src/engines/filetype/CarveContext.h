@@ -40,7 +40,7 @@ struct CarveContext {
 
   ScanProgressCallback progress = nullptr;
   void* callbackContext = nullptr;
-  int32_t weightPercent = 100;
+  int32_t weightPercent = WeightOf(ScanPhase::kWholeScan);
   uint64_t sectorsDone = 0;
   uint64_t totalSectors = 0;
   int32_t remainingSeconds = 0;
@@ -78,6 +78,23 @@ struct CarveContext {
 // Sector sizes the recognizers' own reads accept.
 inline constexpr int32_t kMaxCarveSectorSize = 65536;
 
+// The context the recognizers and end rules of this thread work in: the
+// sweep's own, unless an ActiveCarveContext lends them another.
 CarveContext& TheCarveContext();
+
+// Makes `context` the one TheCarveContext() answers on this thread for the
+// lifetime of the object, so that a check outside the sweep (a quick or
+// formatted engine testing one file's content) never disturbs what the
+// sweep keeps between its identifications.
+class ActiveCarveContext {
+ public:
+  explicit ActiveCarveContext(CarveContext& context);
+  ~ActiveCarveContext();
+  ActiveCarveContext(const ActiveCarveContext&) = delete;
+  ActiveCarveContext& operator=(const ActiveCarveContext&) = delete;
+
+ private:
+  CarveContext* previous_;
+};
 
 }  // namespace kestrova

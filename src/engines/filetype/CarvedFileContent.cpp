@@ -7,7 +7,7 @@
 #include "engines/PreviewTempFile.h"
 #include "engines/RecoveredFile.h"
 #include "engines/filetype/CarveContext.h"
-#include "platform/FileHandle.h"
+#include "sources/FileAccess.h"
 #include "sources/SectorSource.h"
 
 namespace kestrova {
@@ -61,7 +61,7 @@ Result CopyCarvedFile(SectorSource& source, int32_t sectorSize, const FoundItemR
     return progress.callback != nullptr ? progress.callback(progress.user, percent, 100, code, path.c_str())
                                         : kSuccess;
   };
-  platform::FileHandle file;
+  FileHandle file;
   std::string path;
   if (const Result r = CreateUniqueFile(destination, file, path); r != kSuccess) {
     report(100, r, destination);
@@ -94,7 +94,7 @@ Result ExtractCarvedFile(SectorSource& source, int32_t sectorSize, const FoundIt
   inOutBytes = 0;
   tempPath.clear();
   const std::string temp = PreviewTempPathFor(workingFolder, record.Name());
-  platform::FileHandle file;
+  FileHandle file;
   if (!temp.empty()) {
     EnsureFolder(std::string(workingFolder));
     RemoveQuietly(temp);

@@ -19,8 +19,8 @@ class SectorSource;
 class CarvedFileReader {
  public:
   CarvedFileReader(SectorSource& source, int32_t sectorSize, uint64_t firstSector, uint64_t size);
-  // The next chunk (length 0 at the end). 30 when a read yields no sector,
-  // another read error as the source gives it, 87 for an unusable sector size.
+  // The next chunk (length 0 at the end). kErrorReadFault when a read yields no sector,
+  // another read error as the source gives it, kErrorInvalidParameter for an unusable sector size.
   Result Next(const uint8_t*& data, uint32_t& length);
   uint64_t Size() const { return size_; }
   uint64_t Delivered() const { return delivered_; }

@@ -1,13 +1,13 @@
 #include "engines/filetype/CheckSignature.h"
 
-#include "engines/filetype/CarveContext.h"
 #include "engines/filetype/SignatureTable.h"
 
 namespace kestrova {
 
-int32_t CheckSignatureForExtension(const uint8_t* data, uint32_t length, std::string_view extension,
-                                   SectorSource* source, int32_t sectorSize, uint64_t sector) {
-  CarveContext& context = TheCarveContext();
+int32_t CheckSignatureForExtension(CarveContext& context, const uint8_t* data, uint32_t length,
+                                   std::string_view extension, SectorSource* source, int32_t sectorSize,
+                                   uint64_t sector) {
+  const ActiveCarveContext active(context);
   context.sectorSize = sectorSize;
   context.source = source;
   context.startSector = sector;

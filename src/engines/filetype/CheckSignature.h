@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engines/filetype/CarveContext.h"
+
 namespace kestrova {
 
 class SectorSource;
@@ -12,8 +14,10 @@ class SectorSource;
 // 1 when the recognizer of the extension's row yields that row's type for
 // `data` (or when no row carries the extension), 0 otherwise. `sector` is the
 // absolute sector where the data starts; recognizers that read further
-// sectors read them from `source` with `sectorSize`.
-int32_t CheckSignatureForExtension(const uint8_t* data, uint32_t length, std::string_view extension,
-                                   SectorSource* source, int32_t sectorSize, uint64_t sector);
+// sectors read them from `source` with `sectorSize`. The recognizers work in
+// `context` (the caller's own), never in a sweep's.
+int32_t CheckSignatureForExtension(CarveContext& context, const uint8_t* data, uint32_t length,
+                                   std::string_view extension, SectorSource* source, int32_t sectorSize,
+                                   uint64_t sector);
 
 }  // namespace kestrova

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "engines/fat/IsFatDirectorySector.h"
+#include "engines/fatformat/IsFatDirectorySector.h"
 #include "engines/filetype/CarveContext.h"
 #include "engines/filetype/SignatureTable.h"
 

@@ -28,7 +28,7 @@ struct IdentifiedFile {
   uint64_t size = 0;  // bytes from the start of the sector
 };
 
-// 0 when a file was recognized and measured; 87 when no recognizer claims
+// 0 when a file was recognized and measured; kErrorInvalidParameter when no recognizer claims
 // the sector or its type is never carved (exe, dll, sys, gho);
 // STOP_BY_USER when the progress callback answered it while the end rule
 // ran. Another non-zero answer only ends the rule early (result 0, the size

@@ -3,34 +3,27 @@
 #include <algorithm>
 
 #include "engines/ntfs/NtfsRecord.h"
-#include "platform/BlockDevices.h"
+#include "sources/DiskFacts.h"
 
 namespace kestrova {
 
 namespace {
 
 // Reads exactly the boot area at `offset` of an open file or device.
-Result ReadBootArea(platform::FileHandle& file, uint64_t offset, std::vector<uint8_t>& boot) {
+Result ReadBootArea(FileHandle& file, uint64_t offset, std::vector<uint8_t>& boot) {
   boot.assign(kNtfsBootReadBytes, 0);
-  size_t done = 0;
-  while (done < boot.size()) {
-    size_t got = 0;
-    const Result r =
-        file.Pread(boot.data() + done, boot.size() - done, static_cast<int64_t>(offset + done), got);
-    if (r != kSuccess) return r;
-    if (got == 0) return kErrorHandleEof;
-    done += got;
-  }
-  return kSuccess;
+  return ReadFullAt(file, boot.data(), boot.size(), static_cast<int64_t>(offset));
 }
 
 }  // namespace
 
-CFastNtfsRecovery::CFastNtfsRecovery() : reader_(source_, geometry_, fixups_, mftRuns_) {}
+CFastNtfsRecovery::CFastNtfsRecovery()
+    : reader_(source_, geometry_, fixups_, mftRuns_),
+      copy_(reader_, [this](const FoundItemRecord& record, std::vector<NtfsRun>& runs) {
+        return reader_.ReadRecordRuns(record.entrySector, kAttrData, runs);
+      }) {}
 
-CFastNtfsRecovery::~CFastNtfsRecovery() {
-  if (log_) log_->Close();
-}
+CFastNtfsRecovery::~CFastNtfsRecovery() = default;
 
 Result CFastNtfsRecovery::OpenWithBootSector(std::span<const uint8_t> boot, uint64_t partitionStart,
                                              uint64_t partitionSectors, uint16_t driveLetter) {
@@ -58,11 +51,9 @@ void CFastNtfsRecovery::ReadMftRuns() {
 
 Result CFastNtfsRecovery::OpenDiskPartition(int32_t disk, uint64_t startSector, uint64_t sectorCount,
                                             uint16_t driveLetter) {
-  const std::string path = platform::DiskPath(disk);
-  if (path.empty()) return kErrorFileNotFound;
-  platform::FileHandle bootHandle;
-  if (const Result r = bootHandle.OpenReadOnly(path); r != kSuccess) return r;
-  const uint32_t positioning = platform::LogicalSectorSize(bootHandle);
+  FileHandle bootHandle;
+  if (const Result r = OpenDiskDevice(disk, bootHandle); r != kSuccess) return r;
+  const uint32_t positioning = DeviceSectorSize(bootHandle);
   std::vector<uint8_t> boot;
   if (const Result r = ReadBootArea(bootHandle, startSector * positioning, boot); r != kSuccess) return r;
   if (const Result r = OpenWithBootSector(boot, startSector, sectorCount, driveLetter); r != kSuccess)
@@ -73,7 +64,7 @@ Result CFastNtfsRecovery::OpenDiskPartition(int32_t disk, uint64_t startSector, 
 }
 
 Result CFastNtfsRecovery::OpenImageSource(const std::string& imagePath, uint16_t sourceId) {
-  platform::FileHandle bootHandle;
+  FileHandle bootHandle;
   if (const Result r = bootHandle.OpenReadOnly(imagePath); r != kSuccess) return r;
   uint64_t size = 0;
   if (const Result r = bootHandle.Size(size); r != kSuccess) return r;
@@ -99,62 +90,17 @@ Result CFastNtfsRecovery::OpenSource(SectorSource source, uint64_t partitionStar
   return kSuccess;
 }
 
-Result CFastNtfsRecovery::SetCallbacks(ScanProgressCallback scan, CopyProgressCallback copy, void* user,
-                                       int32_t weightPercent) {
-  scanCallback_ = scan;
-  copyCallback_ = copy;
-  user_ = user;
-  weightPercent_ = weightPercent;
-  return kSuccess;
+Result CFastNtfsRecovery::Recover(const FoundItemRecord* record, const std::string& destination,
+                                  int32_t rootSeparators) {
+  if (record == nullptr) return kErrorInvalidParameter;
+  if (record->isFolder == 0) return copy_.RecoverFile(*record, destination, copyCallback_, user_);
+  return CopyFolderTree(*record, destination, 0, copy_.FolderTreeRules(rootSeparators, copyCallback_, user_));
 }
 
-Result CFastNtfsRecovery::ListChildren(const FoundItemRecord* folder, int32_t depth,
-                                       std::vector<FoundItemRecord>& out) {
-  if (folder == nullptr && depth != 0) return kErrorInvalidParameter;
-  if (!log_) return kSuccess;
-  if (const Result r = log_->Flush(); r != kSuccess) return r;
-  const FolderKey key = folder == nullptr ? 0
-                                          : MakeFolderKey(static_cast<uint32_t>(folder->firstUnit),
-                                                          static_cast<uint32_t>(depth));
-  return log_->ListUnderKey(key, out);
-}
-
-Result CFastNtfsRecovery::CountFiles(const FoundItemRecord* folder, int32_t depth, uint32_t& count) {
-  if (folder == nullptr && depth != 0) return kErrorInvalidParameter;
-  if (!log_) return kSuccess;
-  if (const Result r = log_->Flush(); r != kSuccess) return r;
-  const FolderKey key = folder == nullptr ? 0
-                                          : MakeFolderKey(static_cast<uint32_t>(folder->firstUnit),
-                                                          static_cast<uint32_t>(depth));
-  return log_->CountUnderKey(key, count);
-}
-
-uint64_t CFastNtfsRecovery::GetFoundCount() { return log_ ? log_->RecordCount() : 0; }
-
-Result CFastNtfsRecovery::GetFolderPath(const FoundItemRecord* record, std::string& out) {
-  if (record == nullptr || !log_) return kErrorInvalidParameter;
-  std::vector<FoundItemRecord> chain;
-  const Result r = log_->FolderChain(*record, chain);
-  out.clear();
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    out += it->Name();
-    out += '/';
-  }
-  return r;
-}
-
-Result CFastNtfsRecovery::SetSearchCallback(SearchProgressCallback callback, void* user) {
-  searchCallback_ = callback;
-  searchUser_ = user;
-  if (!log_) return kErrorInvalidParameter;
-  log_->SetSearchCallback(callback, user);
-  return kSuccess;
-}
-
-int32_t CFastNtfsRecovery::Search(std::string_view pattern, std::vector<FoundItemRecord>& out) {
-  if (!log_) return 0;
-  log_->Flush();
-  return log_->SearchLog(pattern, out);
+Result CFastNtfsRecovery::ExtractForPreview(const FoundItemRecord* record, std::string& tempPath,
+                                            uint8_t* buffer, uint32_t& inOutBytes,
+                                            PreviewProgressCallback callback, void* user) {
+  return copy_.ExtractForPreview(record, tempPath, buffer, inOutBytes, callback, user);
 }
 
 Result CFastNtfsRecovery::BuildAllocationMap() { return allocationMap_.Load(reader_); }

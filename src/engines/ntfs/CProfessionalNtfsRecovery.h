@@ -15,7 +15,6 @@
 //   SaveState                              whenever the sweep saves its place
 //   ListFolderCandidates()                 after the sweep, also a stopped one
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -24,8 +23,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engines/IFileRecoveryParse.h"
-#include "engines/ntfs/NtfsDataSink.h"
+#include "engines/ScanLogEngine.h"
+#include "engines/filetype/CarveContext.h"
+#include "engines/ntfs/NtfsFileCopy.h"
 #include "engines/ntfs/NtfsMftPlacement.h"
 #include "engines/ntfs/NtfsRecordReader.h"
 #include "engines/ntfs/NtfsRunList.h"
@@ -48,7 +48,7 @@ inline constexpr size_t kMaxFolderCandidates = size_t{1} << 21;
 // Far deeper than any path the volume format allows a name to have.
 inline constexpr uint32_t kMaxAncestorDepth = 8192;
 
-class CProfessionalNtfsRecovery final : public IFileRecoveryParse {
+class CProfessionalNtfsRecovery final : public ScanLogEngine {
  public:
   CProfessionalNtfsRecovery();
   ~CProfessionalNtfsRecovery() override;
@@ -58,21 +58,12 @@ class CProfessionalNtfsRecovery final : public IFileRecoveryParse {
   Result OpenImageSource(const std::string& imagePath, uint16_t sourceId) override;
   Result OpenDiskPartition(int32_t disk, uint64_t startSector, uint64_t sectorCount,
                            uint16_t driveLetter) override;
-  Result SetCallbacks(ScanProgressCallback scan, CopyProgressCallback copy, void* user,
-                      int32_t weightPercent) override;
   // The deep scan feeds this engine: Scan itself does nothing.
   Result Scan(std::string_view savedLogName = {}) override;
-  Result ListChildren(const FoundItemRecord* folder, int32_t depth,
-                      std::vector<FoundItemRecord>& out) override;
-  Result CountFiles(const FoundItemRecord* folder, int32_t depth, uint32_t& count) override;
-  uint64_t GetFoundCount() override;
-  Result GetFolderPath(const FoundItemRecord* record, std::string& out) override;
   Result Recover(const FoundItemRecord* record, const std::string& destination,
                  int32_t rootSeparators) override;
   // No allocation map: the deep scan sweeps everything for this engine.
   int32_t NextFreeExtent(uint64_t& startSector, uint64_t& lengthSectors) override;
-  Result SetSearchCallback(SearchProgressCallback callback, void* user) override;
-  int32_t Search(std::string_view pattern, std::vector<FoundItemRecord>& out) override;
   Result BuildAllocationMap() override;
   Result ExtractForPreview(const FoundItemRecord* record, std::string& tempPath, uint8_t* buffer,
                            uint32_t& inOutBytes, PreviewProgressCallback callback, void* user) override;
@@ -81,8 +72,6 @@ class CProfessionalNtfsRecovery final : public IFileRecoveryParse {
   // the given sector size.
   Result OpenSource(SectorSource source, uint64_t partitionStart, uint64_t partitionSectors,
                     uint16_t driveLetter, int32_t bytesPerSector = 512);
-  // Writes the scan log into `folder` instead of the resume index's folder.
-  void SetScanFolder(std::string folder) { scanFolder_ = std::move(folder); }
 
   // ---- Hooks of the deep scan ----
 
@@ -106,8 +95,8 @@ class CProfessionalNtfsRecovery final : public IFileRecoveryParse {
   // folders met while it runs. A folder that cannot be read or is no longer a
   // folder becomes "LostFolder<n>" at the root.
   Result ListFolderCandidates();
-  // The runs of the first $DATA of the record at `sector`: 0, -1 (no FILE
-  // record), -100 (no $DATA), 87 (an attribute list comes first) or a read
+  // The runs of the first $DATA of the record at `sector`: 0, kNotFileRecord (no FILE
+  // record), kAttributeNotFound (no $DATA), kErrorInvalidParameter (an attribute list comes first) or a read
   // error. Also used by the deep scan's search for records of any NTFS engine.
   Result ReadRunsAtSector(uint64_t sector, std::vector<NtfsRun>& runs);
 
@@ -115,7 +104,7 @@ class CProfessionalNtfsRecovery final : public IFileRecoveryParse {
   // cluster estimate, folder candidates) as a compact blob, so that a
   // resumed sweep goes on with what was learnt before the interruption.
   void SaveState(std::vector<uint8_t>& out) const;
-  // 0, or 87 (nothing changed) when the blob is damaged, from another
+  // 0, or kErrorInvalidParameter (nothing changed) when the blob is damaged, from another
   // sector size or partition start, or beyond the engine's bounds.
   Result RestoreState(std::span<const uint8_t> blob);
 
@@ -126,7 +115,7 @@ class CProfessionalNtfsRecovery final : public IFileRecoveryParse {
   // fixups are applied in place.
   Result ListSweptRecord(std::span<uint8_t> record, uint64_t sector, int32_t pass, uint32_t numberHint);
   // Learns the cluster size from a record's non-resident $DATA (allocated
-  // size over its clusters): 0, or 87 when it is no usable FILE record.
+  // size over its clusters): 0, or kErrorInvalidParameter when it is no usable FILE record.
   Result EstimateClusterSize(std::span<uint8_t> record);
   MftPlacement LocateOwningMft(uint64_t sector, uint32_t number, int32_t estimate);
 
@@ -134,7 +123,6 @@ class CProfessionalNtfsRecovery final : public IFileRecoveryParse {
   const MftCandidateMap& MftCandidates() const { return mftCandidates_; }
   const std::vector<FolderCandidate>& FolderCandidateList() const { return folderCandidates_; }
   const NtfsVolumeGeometry& geometry() const { return geometry_; }
-  ScanLog* scanLog() { return log_.get(); }
 
  private:
   enum class RunRules { AtSector, ForData };
@@ -168,12 +156,6 @@ class CProfessionalNtfsRecovery final : public IFileRecoveryParse {
   Result ReadDataRuns(const FoundItemRecord& record, std::vector<NtfsRun>& runs);
   int32_t CheckContent(const FoundItemRecord& record, std::span<const uint8_t> recordBytes);
 
-  // Copies (ProfessionalNtfsCopy.cpp).
-  Result CopyRecordToFile(const FoundItemRecord& record, const std::string& destination);
-  Result ReadResident(const FoundItemRecord& record, uint32_t& size);
-  Result CopyRuns(const FoundItemRecord& record, uint64_t size, NtfsDataSink& sink);
-  Result ReportCopy(int32_t percent, Result result, const std::string& destination);
-
   uint16_t driveLetter_ = 0;
   NtfsVolumeGeometry geometry_;
   FixupLayout fixups_;
@@ -181,6 +163,7 @@ class CProfessionalNtfsRecovery final : public IFileRecoveryParse {
   // Never filled: this engine places records through MftPlacement instead.
   std::vector<NtfsRun> noMftRuns_;
   NtfsRecordReader reader_;
+  NtfsFileCopy copy_;
   int32_t estimate_ = 8;
 
   MftCandidateMap mftCandidates_;
@@ -199,24 +182,8 @@ class CProfessionalNtfsRecovery final : public IFileRecoveryParse {
   std::vector<uint8_t> folderRecord_;
   std::vector<uint8_t> resident_;
   std::vector<uint8_t> sectorBuffer_;
-  std::vector<uint8_t> chunk_;
-
-  std::unique_ptr<ScanLog> log_;
-  std::string scanFolder_;
-
-  ScanProgressCallback scanCallback_ = nullptr;
-  CopyProgressCallback copyCallback_ = nullptr;
-  void* user_ = nullptr;
-  int32_t weightPercent_ = 100;
-  SearchProgressCallback searchCallback_ = nullptr;
-  void* searchUser_ = nullptr;
-
-  struct QueuedFolder {
-    FoundItemRecord record;
-    std::string destination;
-  };
-  std::deque<QueuedFolder> folderQueue_;
-  std::string currentFolder_;
+  // Content checks run in their own carve context, apart from the sweep's.
+  CarveContext checkContext_;
 };
 
 }  // namespace kestrova

@@ -15,8 +15,8 @@ int32_t CFastNtfsRecovery::CheckContent(const FoundItemRecord& record, std::span
   if (r == kSuccess) {
     if (size == 0) return 0;
     if (extension.empty()) return 1;
-    return CheckSignatureForExtension(resident_.data(), size, extension, &source_, geometry_.bytesPerSector,
-                                      0)
+    return CheckSignatureForExtension(checkContext_, resident_.data(), size, extension, &source_,
+                                      geometry_.bytesPerSector, 0)
                ? 1
                : 0;
   }
@@ -31,8 +31,9 @@ int32_t CFastNtfsRecovery::CheckContent(const FoundItemRecord& record, std::span
   int32_t got = 0;
   source_.ReadSectors(sectorBuffer_.data(), static_cast<int64_t>(sector), 1, geometry_.bytesPerSector, &got);
   if (got < 1) return 1;
-  return CheckSignatureForExtension(sectorBuffer_.data(), static_cast<uint32_t>(geometry_.bytesPerSector),
-                                    extension, &source_, geometry_.bytesPerSector, sector)
+  return CheckSignatureForExtension(checkContext_, sectorBuffer_.data(),
+                                    static_cast<uint32_t>(geometry_.bytesPerSector), extension, &source_,
+                                    geometry_.bytesPerSector, sector)
              ? 1
              : 0;
 }

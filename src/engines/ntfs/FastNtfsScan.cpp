@@ -26,13 +26,10 @@ Result CFastNtfsRecovery::Scan(std::string_view savedLogName) {
   ancestorFolders_.clear();
   ancestorSet_.clear();
   depthOf_.clear();
-  if (log_) log_->Close();
-  log_ = std::make_unique<ScanLog>();
-  log_->SetSearchCallback(searchCallback_, searchUser_);
   const std::string name = savedLogName.empty()
                                ? ScanLog::MakeName("Fast_", static_cast<int64_t>(geometry_.partitionStart))
                                : std::string(savedLogName);
-  const Result opened = scanFolder_.empty() ? log_->Open(name) : log_->OpenIn(scanFolder_, name);
+  const Result opened = OpenLog(name);
   if (!savedLogName.empty() || opened != kSuccess) return opened;
 
   int32_t remaining = -1;
@@ -49,7 +46,7 @@ Result CFastNtfsRecovery::Scan(std::string_view savedLogName) {
 
 Result CFastNtfsRecovery::ReportScanProgress(uint64_t done, uint64_t total, int32_t remaining) {
   const int32_t percent = total == 0 ? 100 : static_cast<int32_t>(done * 100 / total);
-  return scanCallback_(user_, percent, weightPercent_, remaining, 0, 0, 0);
+  return scanCallback_(user_, percent, weight_, remaining, 0, 0, 0);
 }
 
 Result CFastNtfsRecovery::ScanFiles(int32_t& remaining) {
@@ -93,7 +90,7 @@ Result CFastNtfsRecovery::ScanFiles(int32_t& remaining) {
       s += n;
       done += n;
       const Clock::time_point now = Clock::now();
-      if (weightPercent_ == 100 && now - lastEstimate >= kEstimateInterval) {
+      if (IsPhase(weight_, ScanPhase::kWholeScan) && now - lastEstimate >= kEstimateInterval) {
         uint64_t elapsed = static_cast<uint64_t>(MillisecondsBetween(start, now)) / 1000;
         uint64_t speed = elapsed == 0 ? 0 : done * bps / elapsed;
         if (speed == 0) speed = 1;

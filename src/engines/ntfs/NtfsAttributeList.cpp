@@ -12,8 +12,6 @@ namespace {
 
 // The volume format never lets an attribute list grow beyond 256 KiB.
 constexpr uint64_t kMaxAttributeListBytes = 256 * 1024;
-constexpr uint64_t kListEntryMin = 0x1A;
-constexpr uint64_t kResidentValueOffset = 0x18;
 
 struct ListEntry {
   uint32_t type = 0;
@@ -23,13 +21,13 @@ struct ListEntry {
   uint16_t id = 0;      // the attribute's id inside that record
 };
 
-ListEntry ReadListEntry(const ByteReader& list, uint64_t off) {
+ListEntry ReadListEntry(const NtfsAttributeListEntryView& view) {
   ListEntry e;
-  e.type = list.u32le(off);
-  e.nameLength = list.u8(off + 0x06);
-  e.firstVcn = list.u64le(off + 0x08);
-  e.record = list.u32le(off + 0x10) | (uint64_t{list.u16le(off + 0x14)} << 32);
-  e.id = list.u16le(off + 0x18);
+  e.type = view.Type();
+  e.nameLength = view.NameLength();
+  e.firstVcn = view.FirstVcn();
+  e.record = view.Record();
+  e.id = view.AttributeId();
   return e;
 }
 
@@ -38,9 +36,10 @@ ListEntry ReadListEntry(const ByteReader& list, uint64_t off) {
 // or one that runs past the list.
 template <typename Visit>
 void ForEachEntry(const ByteReader& entries, Visit visit) {
-  for (uint64_t off = 0; entries.Has(off, kListEntryMin);) {
-    const uint16_t length = entries.u16le(off + 4);
-    const ListEntry e = ReadListEntry(entries, off);
+  for (uint64_t off = 0; entries.Has(off, NtfsAttributeListEntryView::kMinBytes);) {
+    const NtfsAttributeListEntryView view(ByteReader(entries.Slice(off, entries.size() - off)));
+    const uint16_t length = view.Length();
+    const ListEntry e = ReadListEntry(view);
     if (length == 0 || e.type == 0 || e.type == kAttrEnd || !entries.Has(off, length)) return;
     off += length;
     if (!visit(e)) return;
@@ -52,7 +51,7 @@ void ForEachEntry(const ByteReader& entries, Visit visit) {
 bool NtfsRecordReader::ReadListBytes(const NtfsAttribute& list, std::vector<uint8_t>& bytes) {
   std::vector<NtfsRun> listRuns;
   DecodeRunList(list.bytes, listRuns);
-  const uint64_t wanted = std::min(list.bytes.u64le(0x30), kMaxAttributeListBytes);
+  const uint64_t wanted = std::min(list.Header().DataSize(), kMaxAttributeListBytes);
   const uint64_t sectorBytes = static_cast<uint64_t>(geometry_.bytesPerSector);
   const uint64_t spc = static_cast<uint64_t>(geometry_.sectorsPerCluster);
   bytes.assign(static_cast<size_t>((wanted + sectorBytes - 1) / sectorBytes * sectorBytes), 0);
@@ -85,14 +84,15 @@ bool NtfsRecordReader::ListEntries(const NtfsAttribute& list, std::vector<uint8_
     entries = ByteReader(storage);
     return true;
   }
-  if (list.length <= kResidentValueOffset) return false;
-  entries = ByteReader(list.bytes.Slice(kResidentValueOffset, list.length - kResidentValueOffset));
+  const NtfsAttributeHeaderView header = list.Header();
+  if (!header.ValueFits() || header.ValueLength() == 0) return false;
+  entries = header.Value();
   return true;
 }
 
 std::span<const uint8_t> NtfsRecordReader::RecordHolding(std::span<const uint8_t> baseRecord, uint64_t number,
                                                          const std::vector<NtfsRun>& mapRuns) {
-  if (number == ByteReader(baseRecord).u32le(0x2C)) return baseRecord;
+  if (number == NtfsRecordHeaderView(baseRecord).RecordNumber()) return baseRecord;
   if (ReadRecord(kestrova::MapRecordToSector(geometry_, mapRuns, number), segmentRecord_) != kSuccess)
     return {};
   ApplyFixups(segmentRecord_, fixups_);
@@ -107,7 +107,7 @@ void NtfsRecordReader::FollowAttributeList(std::span<const uint8_t> baseRecord, 
   if (!ListEntries(list, storage, entries)) return;
   // While the $MFT's own runs are being read, its extension records are
   // found through the segment that its base record holds.
-  const bool readingMft = mftRuns_.empty() && ByteReader(baseRecord).u32le(0x2C) == kMftRecord;
+  const bool readingMft = mftRuns_.empty() && NtfsRecordHeaderView(baseRecord).RecordNumber() == kMftRecord;
   const std::vector<NtfsRun>& mapRuns = readingMft ? baseRuns : mftRuns_;
   RunListEnd end;
   ForEachEntry(entries, [&](const ListEntry& e) {
@@ -139,7 +139,7 @@ bool NtfsRecordReader::ForEachListedAttribute(std::span<const uint8_t> baseRecor
     AttributeWalk inHolder = AttributeWalk::Lookup(holder);
     NtfsAttribute attribute;
     while (inHolder.Next(attribute)) {
-      if (attribute.type == type && attribute.bytes.u16le(0x0E) == e.id) return visit(attribute);
+      if (attribute.type == type && attribute.Header().Id() == e.id) return visit(attribute);
     }
     return true;
   });
@@ -152,7 +152,7 @@ bool NtfsRecordReader::AppendSegmentFrom(std::span<const uint8_t> record, uint32
   NtfsAttribute attribute;
   while (walk.Next(attribute)) {
     if (attribute.type != type || attribute.NameLength() != 0 || !attribute.NonResident()) continue;
-    if (attribute.bytes.u64le(0x10) != firstVcn) continue;
+    if (attribute.Header().FirstVcn() != firstVcn) continue;
     std::vector<NtfsRun> segment;
     DecodeRunList(attribute.bytes, segment);
     if (segment.empty()) return false;

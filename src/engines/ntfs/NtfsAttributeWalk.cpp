@@ -7,14 +7,12 @@
 namespace kestrova {
 
 namespace {
-// Type and length must be readable before an attribute is looked at.
-constexpr uint64_t kAttributeHeaderMin = 8;
 // A 16-bit length of 0x8000 or more would not move the listing walk forward.
 constexpr uint32_t kScanLengthLimit = 0x8000;
 }  // namespace
 
 AttributeWalk AttributeWalk::Lookup(std::span<const uint8_t> record, uint32_t alsoStopAt) {
-  const int16_t start = ByteReader(record).i16le(0x14);
+  const int16_t start = NtfsRecordHeaderView(record).FirstAttributeOffsetSigned();
   AttributeWalk walk(record, Kind::Lookup, start < 0 ? 0 : static_cast<uint64_t>(start), record.size(),
                      alsoStopAt);
   walk.done_ = walk.damaged_ = start < 0;
@@ -22,10 +20,10 @@ AttributeWalk AttributeWalk::Lookup(std::span<const uint8_t> record, uint32_t al
 }
 
 AttributeWalk AttributeWalk::Scan(std::span<const uint8_t> record) {
-  const ByteReader reader(record);
-  const uint64_t bytesInUse = reader.u32le(0x18);
-  return AttributeWalk(record, Kind::Scan, reader.u16le(0x14), std::min<uint64_t>(bytesInUse, record.size()),
-                       0xFFFFFFFF);
+  const NtfsRecordHeaderView header(record);
+  const uint64_t bytesInUse = header.BytesInUse();
+  return AttributeWalk(record, Kind::Scan, header.FirstAttributeOffset(),
+                       std::min<uint64_t>(bytesInUse, record.size()), 0xFFFFFFFF);
 }
 
 bool AttributeWalk::Next(NtfsAttribute& out) {
@@ -33,12 +31,15 @@ bool AttributeWalk::Next(NtfsAttribute& out) {
     done_ = true;
     return false;
   }
-  if (!record_.Has(offset_, kAttributeHeaderMin)) {
+  // Type and length must be readable before an attribute is looked at.
+  if (!record_.Has(offset_, NtfsAttributeHeaderView::kCommonHeaderBytes)) {
     done_ = damaged_ = true;
     return false;
   }
-  const uint32_t type = record_.u32le(offset_);
-  uint32_t length = record_.u32le(offset_ + 4);
+  const NtfsAttributeHeaderView header(
+      ByteReader(record_.Slice(offset_, NtfsAttributeHeaderView::kCommonHeaderBytes)));
+  const uint32_t type = header.Type();
+  uint32_t length = header.Length();
   bool stop = type == kAttrEnd || type == alsoStopAt_ || length == 0;
   if (kind_ == Kind::Scan) {
     length &= 0xFFFF;

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/ByteReader.h"
+#include "engines/ntfs/NtfsViews.h"
 
 namespace kestrova {
 
@@ -18,8 +19,22 @@ struct NtfsAttribute {
   uint32_t length = 0;
   ByteReader bytes;
 
-  bool NonResident() const { return bytes.u8(0x08) != 0; }
-  uint8_t NameLength() const { return bytes.u8(0x09); }
+  NtfsAttributeHeaderView Header() const { return NtfsAttributeHeaderView(bytes); }
+  bool NonResident() const { return Header().NonResident(); }
+  uint8_t NameLength() const { return Header().NameLength(); }
+  // Resident: its value length; non-resident: the data size, which only the
+  // attribute's first segment carries, and only in a header long enough.
+  // False when this segment does not say.
+  bool DataSize(uint64_t& size) const {
+    const NtfsAttributeHeaderView header = Header();
+    if (!header.NonResident()) {
+      size = header.ValueLength();
+      return true;
+    }
+    if (length <= NtfsAttributeHeaderView::kDataSizeOffset || header.FirstVcn() != 0) return false;
+    size = header.DataSize();
+    return true;
+  }
 };
 
 class AttributeWalk {

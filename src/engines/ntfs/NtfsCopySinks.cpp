@@ -39,7 +39,7 @@ Result NtfsPreviewBufferSink::Progress(uint64_t, uint64_t size) {
   return callback_ != nullptr ? callback_(user_, Percent(copied_, size), kSuccess) : kSuccess;
 }
 
-Result CreatePreviewTempFile(const std::string& path, platform::FileHandle& file) {
+Result CreatePreviewTempFile(const std::string& path, FileHandle& file) {
   const std::string folder = std::filesystem::path(path).parent_path().string();
   if (const Result r = EnsureFolder(folder); r != kSuccess) return r;
   std::error_code ec;

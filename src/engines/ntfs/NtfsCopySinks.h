@@ -7,20 +7,20 @@
 
 #include "core/Callbacks.h"
 #include "engines/ntfs/NtfsDataSink.h"
-#include "platform/FileHandle.h"
+#include "sources/FileAccess.h"
 
 namespace kestrova {
 
 class NtfsRecoveredFileSink final : public NtfsDataSink {
  public:
-  NtfsRecoveredFileSink(platform::FileHandle& file, CopyProgressCallback callback, void* user,
+  NtfsRecoveredFileSink(FileHandle& file, CopyProgressCallback callback, void* user,
                         const std::string& destination)
       : file_(file), callback_(callback), user_(user), destination_(destination) {}
   Result Take(const uint8_t* data, size_t count) override;
   Result Progress(uint64_t done, uint64_t size) override;
 
  private:
-  platform::FileHandle& file_;
+  FileHandle& file_;
   CopyProgressCallback callback_;
   void* user_;
   const std::string& destination_;
@@ -28,13 +28,13 @@ class NtfsRecoveredFileSink final : public NtfsDataSink {
 
 class NtfsPreviewFileSink final : public NtfsDataSink {
  public:
-  NtfsPreviewFileSink(platform::FileHandle& file, PreviewProgressCallback callback, void* user)
+  NtfsPreviewFileSink(FileHandle& file, PreviewProgressCallback callback, void* user)
       : file_(file), callback_(callback), user_(user) {}
   Result Take(const uint8_t* data, size_t count) override;
   Result Progress(uint64_t done, uint64_t size) override;
 
  private:
-  platform::FileHandle& file_;
+  FileHandle& file_;
   PreviewProgressCallback callback_;
   void* user_;
 };
@@ -58,6 +58,6 @@ class NtfsPreviewBufferSink final : public NtfsDataSink {
 
 // Creates a fresh preview temporary at `path` (its folder made first), after
 // deleting the previous one.
-Result CreatePreviewTempFile(const std::string& path, platform::FileHandle& file);
+Result CreatePreviewTempFile(const std::string& path, FileHandle& file);
 
 }  // namespace kestrova

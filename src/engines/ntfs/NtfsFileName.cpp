@@ -5,23 +5,18 @@
 
 namespace kestrova {
 
-namespace {
-constexpr uint64_t kValueOffset = 0x18;
-constexpr uint64_t kNameOffset = 0x42;
-}  // namespace
-
 bool ReadFileName(const NtfsAttribute& attribute, NtfsFileName& out) {
-  const ByteReader& a = attribute.bytes;
-  if (attribute.NonResident() || !a.Has(kValueOffset, kNameOffset)) return false;
-  const uint8_t nameLength = a.u8(kValueOffset + 0x40);
-  if (!a.Has(kValueOffset + kNameOffset, uint64_t{nameLength} * 2)) return false;
-  out.parent = a.u32le(kValueOffset + 0x00);
-  out.creationTime = a.u64le(kValueOffset + 0x08);
-  out.writeTime = a.u64le(kValueOffset + 0x10);
-  out.accessTime = a.u64le(kValueOffset + 0x20);
-  out.dataSize = a.u64le(kValueOffset + 0x30);
-  out.nameSpace = a.u8(kValueOffset + 0x41);
-  out.nameUtf16 = a.Slice(kValueOffset + kNameOffset, uint64_t{nameLength} * 2);
+  const NtfsAttributeHeaderView header = attribute.Header();
+  if (header.NonResident() || !header.ValueFits()) return false;
+  const NtfsFileNameView value(header.Value());
+  if (!value.Fits()) return false;
+  out.parent = value.ParentRecord();
+  out.creationTime = value.CreationTime();
+  out.writeTime = value.WriteTime();
+  out.accessTime = value.AccessTime();
+  out.dataSize = value.DataSize();
+  out.nameSpace = value.NameSpace();
+  out.nameUtf16 = value.NameUtf16();
   return true;
 }
 

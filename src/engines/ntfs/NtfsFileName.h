@@ -21,9 +21,9 @@ struct NtfsFileName {
   std::span<const uint8_t> nameUtf16;  // inside the record's buffer
 };
 
-// Reads a resident $FILE_NAME whose value starts at attribute offset 0x18.
-// False when the attribute is not resident or its value, name included, does
-// not fit inside the attribute.
+// Reads a resident $FILE_NAME at the value offset its header gives. False
+// when the attribute is not resident, its value does not lie inside the
+// attribute, or the name does not fit inside the value.
 bool ReadFileName(const NtfsAttribute& attribute, NtfsFileName& out);
 
 // The entry a record is listed with: the first $FILE_NAME gives the parent,

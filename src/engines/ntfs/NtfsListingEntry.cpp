@@ -6,18 +6,9 @@ namespace kestrova {
 
 namespace {
 
-// Resident: its value length; non-resident: the data size, which only the
-// attribute's first segment carries, and only in a header long enough.
 bool TakeDataSize(const NtfsAttribute& data, NtfsListingEntry& out) {
-  if (!data.NonResident()) {
-    out.dataSize = data.bytes.u32le(0x10);
-  } else if (data.length > 48 && data.bytes.u64le(0x10) == 0) {
-    out.dataSize = data.bytes.u64le(0x30);
-  } else {
-    return false;
-  }
-  out.dataSizeKnown = true;
-  return true;
+  out.dataSizeKnown = data.DataSize(out.dataSize);
+  return out.dataSizeKnown;
 }
 
 }  // namespace

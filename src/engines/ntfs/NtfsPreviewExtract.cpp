@@ -28,7 +28,7 @@ Result ExtractNtfsPreview(const FoundItemRecord* record, std::string& tempPath, 
     return kErrorInvalidParameter;
   }
   tempPath = PreviewTempPathFor(WorkingFolder(), record->Name());
-  platform::FileHandle file;
+  FileHandle file;
   if (!tempPath.empty()) {
     if (const Result r = CreatePreviewTempFile(tempPath, file); r != kSuccess) {
       tempPath.clear();

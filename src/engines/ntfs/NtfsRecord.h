@@ -5,6 +5,7 @@
 #include <span>
 
 #include "core/ByteReader.h"
+#include "engines/ntfs/NtfsViews.h"
 #include "engines/ntfs/NtfsVolumeGeometry.h"
 
 namespace kestrova {
@@ -27,22 +28,22 @@ inline constexpr uint32_t kBitmapRecord = 6;
 // Records 0 to 11 hold the volume's own files and are never listed.
 inline constexpr uint32_t kLastSystemRecord = 11;
 
-// Result codes of the record readers besides 0, 87 and read errors.
+// Result codes of the record readers besides 0, kErrorInvalidParameter and read errors.
 inline constexpr Result kNotFileRecord = -1;
 inline constexpr Result kAttributeNotFound = -100;
 inline constexpr Result kDataNotResident = -101;
 
 inline bool IsFileRecord(std::span<const uint8_t> record) {
-  return ByteReader(record).u32le(0) == kFileRecordMagic;
+  return NtfsRecordHeaderView(record).Magic() == kFileRecordMagic;
 }
-inline uint16_t RecordFlags(std::span<const uint8_t> record) { return ByteReader(record).u16le(0x16); }
+inline uint16_t RecordFlags(std::span<const uint8_t> record) { return NtfsRecordHeaderView(record).Flags(); }
 // The base record of an extension record (0 for a base record): the record
-// number part of the reference at 0x20.
+// number part of its base reference.
 inline uint64_t RecordBaseNumber(std::span<const uint8_t> record) {
-  return ByteReader(record).u64le(0x20) & 0x0000FFFFFFFFFFFFull;
+  return NtfsRecordHeaderView(record).BaseReference() & 0x0000FFFFFFFFFFFFull;
 }
 
-// Puts the saved sector-tail values from the update sequence array (at 0x30)
+// Puts the saved sector-tail values from the update sequence array
 // back into the last two bytes of each block. The sequence number is not
 // compared: a torn record is decoded as read, since damaged records are what
 // a recovery reads on purpose. Entries that would fall outside the buffer

@@ -74,12 +74,12 @@ Result NtfsRecordReader::ResidentDataOf(std::span<const uint8_t> record, std::sp
   NtfsAttribute attribute;
   while (walk.Next(attribute)) {
     if (attribute.type != kAttrData) continue;
-    if (attribute.NonResident()) return kDataNotResident;
-    const uint32_t valueOffset = attribute.bytes.u16le(0x14);
-    if (valueOffset > attribute.length) return kErrorInvalidParameter;
-    const uint32_t n = attribute.length - valueOffset;
+    const NtfsAttributeHeaderView header = attribute.Header();
+    if (header.NonResident()) return kDataNotResident;
+    if (!header.ValueFits()) return kErrorInvalidParameter;
+    const uint32_t n = header.ValueLength();
     if (n >= static_cast<uint32_t>(geometry_.recordSize) || n > out.size()) return kErrorInvalidParameter;
-    if (n > 0) std::memcpy(out.data(), attribute.bytes.data() + valueOffset, n);
+    if (n > 0) std::memcpy(out.data(), attribute.bytes.data() + header.ValueOffset(), n);
     size = n;
     return kSuccess;
   }
@@ -92,7 +92,8 @@ Result NtfsRecordReader::ReadDataSize(uint64_t sector, uint64_t& size) {
   NtfsAttribute attribute;
   while (walk.Next(attribute)) {
     if (attribute.type != kAttrData) continue;
-    size = attribute.NonResident() ? attribute.bytes.u64le(0x30) : attribute.bytes.u32le(0x10);
+    const NtfsAttributeHeaderView header = attribute.Header();
+    size = header.NonResident() ? header.DataSize() : header.ValueLength();
     return kSuccess;
   }
   return kErrorInvalidParameter;

@@ -30,24 +30,24 @@ class NtfsRecordReader {
   }
 
   // Reads one record (record size bytes) at `sector` into `out`: 0, or the
-  // read's code (30 when fewer sectors came).
+  // read's code (kErrorReadFault when fewer sectors came).
   Result ReadRecord(uint64_t sector, std::vector<uint8_t>& out);
 
-  // Appends the runs of the first attribute of `type`: 0, -1 (not a FILE
-  // record), -100 (no such attribute), or a read error.
+  // Appends the runs of the first attribute of `type`: 0, kNotFileRecord (not a FILE
+  // record), kAttributeNotFound (no such attribute), or a read error.
   Result ReadRecordRuns(uint64_t sector, uint32_t type, std::vector<NtfsRun>& runs);
   // The same for a record in memory whose fixups are applied.
   Result RunsOfRecord(std::span<const uint8_t> record, uint32_t type, std::vector<NtfsRun>& runs);
 
-  // Copies the resident value of the record's first $DATA (with its trailing
-  // alignment bytes) into `out`, which must hold a record size: 0 with the
-  // byte count in `size`; -101 when the data is not resident, there is none,
-  // or the record is not a FILE record; 87 when the value fills the record or
+  // Copies the resident value of the record's first $DATA (its value length,
+  // without the attribute's alignment bytes) into `out`, which must hold a record size: 0 with the
+  // byte count in `size`; kDataNotResident when the data is not resident, there is none,
+  // or the record is not a FILE record; kErrorInvalidParameter when the value fills the record or
   // does not lie inside its attribute.
   Result ReadResidentData(uint64_t sector, std::span<uint8_t> out, uint32_t& size);
   Result ResidentDataOf(std::span<const uint8_t> record, std::span<uint8_t> out, uint32_t& size) const;
 
-  // The data size of the record's first $DATA: 0, -1, 87 (no $DATA) or a read
+  // The data size of the record's first $DATA: 0, kNotFileRecord, kErrorInvalidParameter (no $DATA) or a read
   // error.
   Result ReadDataSize(uint64_t sector, uint64_t& size);
 

@@ -1,9 +1,11 @@
 #include "engines/ntfs/NtfsRunList.h"
 
+#include "engines/ntfs/NtfsViews.h"
+
 namespace kestrova {
 
 void DecodeRunList(const ByteReader& attribute, std::vector<NtfsRun>& runs) {
-  uint64_t pos = attribute.u16le(0x20);
+  uint64_t pos = NtfsAttributeHeaderView(attribute).RunListOffset();
   const uint64_t end = attribute.size();
   while (pos < end) {
     const uint8_t header = attribute.u8(pos);

@@ -1,6 +1,7 @@
 #include "engines/ntfs/NtfsVolumeGeometry.h"
 
 #include "core/ByteReader.h"
+#include "engines/ntfs/NtfsViews.h"
 
 namespace kestrova {
 
@@ -15,11 +16,11 @@ void DeriveRecordLayout(int32_t bytesPerSector, NtfsVolumeGeometry& geometry, Fi
 
 Result ReadNtfsGeometry(std::span<const uint8_t> bootSector, uint64_t partitionStart,
                         uint64_t partitionSectors, NtfsVolumeGeometry& geometry, FixupLayout& fixups) {
-  const ByteReader boot(bootSector);
-  int32_t bytesPerSector = boot.u16le(0x0B);
+  const NtfsBootSectorView boot(bootSector);
+  int32_t bytesPerSector = boot.BytesPerSector();
   if (bytesPerSector == 0) bytesPerSector = 512;
-  const uint32_t sectorsPerCluster = boot.u8(0x0D);
-  const uint64_t mftCluster = boot.u64le(0x30);
+  const uint32_t sectorsPerCluster = boot.SectorsPerCluster();
+  const uint64_t mftCluster = boot.MftCluster();
   if (!boot.ok()) return kErrorInvalidParameter;
   const bool sectorOk =
       bytesPerSector == 512 || bytesPerSector == 1024 || bytesPerSector == 2048 || bytesPerSector == 4096;

@@ -47,7 +47,7 @@ inline constexpr uint32_t kNtfsFixupBlock = 512;
 // size: records of 1024 bytes on 512-byte sectors, of one sector otherwise.
 void DeriveRecordLayout(int32_t bytesPerSector, NtfsVolumeGeometry& geometry, FixupLayout& fixups);
 
-// Fills the geometry from the volume's boot sector (at least 512 bytes). 87
+// Fills the geometry from the volume's boot sector (at least 512 bytes). kErrorInvalidParameter
 // when the sector or cluster size could not be worked with safely (a sector
 // size other than 512, 1024, 2048 or 4096; a cluster of 0 sectors or not a
 // power of two up to 128), since every later computation divides by them.

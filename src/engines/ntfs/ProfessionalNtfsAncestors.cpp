@@ -41,11 +41,11 @@ CProfessionalNtfsRecovery::FolderLink CProfessionalNtfsRecovery::LinkAt(uint64_t
   FolderLink link;
   if (reader_.ReadRecord(sector, linkRecord_) == kSuccess && IsFileRecord(linkRecord_)) {
     ApplyFixups(linkRecord_, fixups_);
-    const ByteReader header(linkRecord_);
+    const NtfsRecordHeaderView header(linkRecord_);
     const uint32_t recordSize = static_cast<uint32_t>(geometry_.recordSize);
-    const uint32_t firstAttribute = header.u16le(0x14);
-    const uint32_t bytesInUse = header.u32le(0x18);
-    link.ownNumber = header.u32le(0x2C);
+    const uint32_t firstAttribute = header.FirstAttributeOffset();
+    const uint32_t bytesInUse = header.BytesInUse();
+    link.ownNumber = header.RecordNumber();
     const bool directory = (RecordFlags(linkRecord_) & kRecordDirectory) != 0;
     if (directory && firstAttribute < recordSize && firstAttribute <= bytesInUse &&
         bytesInUse <= recordSize) {

@@ -11,7 +11,8 @@ namespace kestrova {
 Result CProfessionalNtfsRecovery::RunsOfRecord(std::span<const uint8_t> record, RunRules rules,
                                                std::vector<NtfsRun>& runs) const {
   const bool forData = rules == RunRules::ForData;
-  if (forData && ByteReader(record).u16le(0x14) >= geometry_.recordSize) return kErrorInvalidParameter;
+  if (forData && NtfsRecordHeaderView(record).FirstAttributeOffset() >= geometry_.recordSize)
+    return kErrorInvalidParameter;
   AttributeWalk walk = AttributeWalk::Lookup(record, forData ? kAttrFill : kAttrEnd);
   NtfsAttribute attribute;
   while (walk.Next(attribute)) {
@@ -48,7 +49,8 @@ int32_t CProfessionalNtfsRecovery::CheckContent(const FoundItemRecord& record,
   if (r == kSuccess) {
     if (size == 0) return 0;
     if (extension.empty()) return 1;
-    return CheckSignatureForExtension(resident_.data(), size, extension, &source_, bps, 0) ? 1 : 0;
+    return CheckSignatureForExtension(checkContext_, resident_.data(), size, extension, &source_, bps, 0) ? 1
+                                                                                                          : 0;
   }
   if (r != kDataNotResident || extension.empty()) return 1;
 
@@ -62,8 +64,8 @@ int32_t CProfessionalNtfsRecovery::CheckContent(const FoundItemRecord& record,
   int32_t got = 0;
   source_.ReadSectors(sectorBuffer_.data(), static_cast<int64_t>(sector), 1, bps, &got);
   if (got < 1) return 1;
-  return CheckSignatureForExtension(sectorBuffer_.data(), static_cast<uint32_t>(bps), extension, &source_,
-                                    bps, sector)
+  return CheckSignatureForExtension(checkContext_, sectorBuffer_.data(), static_cast<uint32_t>(bps),
+                                    extension, &source_, bps, sector)
              ? 1
              : 0;
 }

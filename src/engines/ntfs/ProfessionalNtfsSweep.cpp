@@ -14,40 +14,26 @@ namespace {
 
 constexpr int32_t kFilePass = 0;
 
-// Resident: its value length; non-resident: the data size, which only the
-// attribute's first segment carries, and only in a header long enough.
-bool DataSizeOf(const NtfsAttribute& data, uint64_t& size) {
-  if (!data.NonResident()) {
-    size = data.bytes.u32le(0x10);
-    return true;
-  }
-  if (data.length > 48 && data.bytes.u64le(0x10) == 0) {
-    size = data.bytes.u64le(0x30);
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 Result CProfessionalNtfsRecovery::StartNtfsScanLog(std::string_view savedLogName) {
   folderCandidates_.clear();
   candidateNumbers_.clear();
-  if (log_) log_->Close();
-  log_ = std::make_unique<ScanLog>();
-  log_->SetSearchCallback(searchCallback_, searchUser_);
   const std::string name =
       savedLogName.empty() ? ScanLog::MakeName("Pro_Ntfs_", static_cast<int64_t>(geometry_.partitionStart))
                            : std::string(savedLogName);
-  return scanFolder_.empty() ? log_->Open(name) : log_->OpenIn(scanFolder_, name);
+  return OpenLog(name);
 }
 
 bool CProfessionalNtfsRecovery::IsSweptFileRecord(std::span<const uint8_t> bytes) const {
-  const ByteReader r(bytes);
-  if (!r.Has(0, kNtfsFixupBlock)) return false;
+  if (!ByteReader(bytes).Has(0, kNtfsFixupBlock)) return false;
+  const NtfsRecordHeaderView header(bytes);
   const uint32_t recordSize = static_cast<uint32_t>(geometry_.recordSize);
-  return r.u32le(0) == kFileRecordMagic && r.u32le(0x18) <= recordSize && r.u32le(0x1C) == recordSize &&
-         r.u16le(0x30) == r.u16le(kNtfsFixupBlock - 2);
+  // The first block's tail still holds the update sequence number: the
+  // record was written whole and has not been decoded.
+  return header.Magic() == kFileRecordMagic && header.BytesInUse() <= recordSize &&
+         header.BytesAllocated() == recordSize &&
+         header.UpdateSequenceNumber() == header.FirstBlockTail(kNtfsFixupBlock);
 }
 
 Result CProfessionalNtfsRecovery::OfferSweptRecord(std::span<const uint8_t> bytes, uint64_t sector) {
@@ -80,7 +66,7 @@ Result CProfessionalNtfsRecovery::ListSweptRecord(std::span<uint8_t> bytes, uint
   // In the folder pass every folder candidate ends up as one folder record,
   // a lost one when its record cannot stand for it: files registered under
   // it must stay reachable.
-  const uint32_t own = ByteReader(record).u32le(0x2C);
+  const uint32_t own = NtfsRecordHeaderView(record).RecordNumber();
   auto lost = [&](Result result) {
     if (folderPass) WriteLostFolder(numberHint != 0 ? numberHint : own);
     return result;
@@ -90,9 +76,9 @@ Result CProfessionalNtfsRecovery::ListSweptRecord(std::span<uint8_t> bytes, uint
     return kNotFileRecord;
   }
   ApplyFixups(record, fixups_);
-  const ByteReader header(record);
-  const uint32_t firstAttribute = header.u16le(0x14);
-  const uint32_t bytesInUse = header.u32le(0x18);
+  const NtfsRecordHeaderView header(record);
+  const uint32_t firstAttribute = header.FirstAttributeOffset();
+  const uint32_t bytesInUse = header.BytesInUse();
   if (firstAttribute > bytesInUse || bytesInUse > recordSize) return lost(kErrorInvalidParameter);
   if (folderPass && !directory) return lost(kSuccess);  // reused for a file
   if (own == kMftRecord) {
@@ -122,13 +108,13 @@ bool CProfessionalNtfsRecovery::ListFileOrFolder(std::span<uint8_t> record, uint
       names.Offer(fileName);
     } else if (attribute.type == kAttrData && names.found && !dataSeen && attribute.NameLength() == 0) {
       dataSeen = true;
-      dataSizeKnown = DataSizeOf(attribute, dataSize);
+      dataSizeKnown = attribute.DataSize(dataSize);
     }
   }
   if (!names.found) return false;
 
   EstimateClusterSize(record);
-  const uint32_t own = ByteReader(record).u32le(0x2C);
+  const uint32_t own = NtfsRecordHeaderView(record).RecordNumber();
   FoundItemRecord item = EmptyRecord();
   item.driveLetter = driveLetter_;
   item.engineKind = static_cast<int32_t>(EngineKind::ProfessionalNtfs);
@@ -173,7 +159,8 @@ Result CProfessionalNtfsRecovery::EstimateClusterSize(std::span<uint8_t> bytes) 
   const size_t recordSize = static_cast<size_t>(geometry_.recordSize);
   if (bytes.size() < recordSize) return kErrorInvalidParameter;
   const std::span<uint8_t> record = bytes.first(recordSize);
-  if (!IsFileRecord(record) || ByteReader(record).i16le(0x14) >= geometry_.recordSize)
+  if (!IsFileRecord(record) ||
+      NtfsRecordHeaderView(record).FirstAttributeOffsetSigned() >= geometry_.recordSize)
     return kErrorInvalidParameter;
   ApplyFixups(record, fixups_);
   AttributeWalk walk = AttributeWalk::Lookup(record, kAttrFill);
@@ -183,7 +170,7 @@ Result CProfessionalNtfsRecovery::EstimateClusterSize(std::span<uint8_t> bytes) 
     if (attribute.type == kAttrAttributeList) break;
     if (attribute.type != kAttrData) continue;
     if (!attribute.NonResident()) break;
-    const uint64_t allocated = attribute.bytes.u64le(0x28);
+    const uint64_t allocated = attribute.Header().AllocatedSize();
     estimateRuns_.clear();
     DecodeRunList(attribute.bytes, estimateRuns_);
     const uint64_t clusters = TotalClusters(estimateRuns_);

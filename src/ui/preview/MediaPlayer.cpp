@@ -1,14 +1,11 @@
 #include "ui/preview/MediaPlayer.h"
 
 #include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -84,22 +81,14 @@ bool ReportsProgress(const char* chunk, size_t size) {
 // without having reported progress and nobody ended it on purpose.
 void WatchPlayer(platform::StartedProgram player, unsigned generation, QPointer<QWidget> owner) {
   bool playing = false;
-  char chunk[4096];
   std::string tail;  // a marker split between two reads
-  for (;;) {
-    const ssize_t got = ::read(player.outputFd, chunk, sizeof(chunk));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    if (!playing) {
-      tail.append(chunk, static_cast<size_t>(got));
-      playing = ReportsProgress(tail.data(), tail.size());
-      if (tail.size() > 8) tail.erase(0, tail.size() - 8);
-    }
-  }
-  ::close(player.outputFd);
   // Reaped here unless StopStartedPlayers reaped it first.
-  while (::waitpid(player.pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  platform::FollowOutputToExit(player, [&](const char* chunk, size_t size) {
+    if (playing) return;
+    tail.append(chunk, size);
+    playing = ReportsProgress(tail.data(), tail.size());
+    if (tail.size() > 8) tail.erase(0, tail.size() - 8);
+  });
   Players().Forget(player.pid);
   if (!playing && generation == stopGeneration.load()) {
     QMetaObject::invokeMethod(

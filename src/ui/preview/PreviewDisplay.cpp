@@ -1,7 +1,5 @@
 #include "ui/preview/PreviewDisplay.h"
 
-#include <unistd.h>
-
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -11,6 +9,8 @@
 #include <QTextEdit>
 #include <QUrl>
 #include <atomic>
+#include <filesystem>
+#include <system_error>
 
 #include "ui/preview/CPDF.h"
 #include "ui/preview/DocumentViews.h"
@@ -39,7 +39,8 @@ PreviewShown ShowPdf(QTextEdit* pane, const PreviewState& state, const QString& 
     return PreviewShown::kFallbackText;
   }
   // The page picture is now the one preview file: the document goes.
-  ::unlink(state.tempPath.c_str());
+  std::error_code ignored;
+  std::filesystem::remove(state.tempPath, ignored);
   RememberPreviewFile(CPDF::PageImagePath());
   if (InsertPicture(pane, CPDF::PageImagePath())) return PreviewShown::kPicture;
   ShowText(pane, cannotShow);

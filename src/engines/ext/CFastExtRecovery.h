@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engines/IFileRecoveryParse.h"
-#include "platform/FileHandle.h"
+#include "sources/FileAccess.h"
 
 namespace kestrova {
 
@@ -40,7 +40,7 @@ class CFastExtRecovery final : public IFileRecoveryParse {
   }
 
  private:
-  platform::FileHandle disk_;
+  FileHandle disk_;
   uint64_t startSector_ = 0;
   uint64_t sectorCount_ = 0;
   uint16_t driveLetter_ = 0;

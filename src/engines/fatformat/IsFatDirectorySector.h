@@ -1,7 +1,8 @@
 #pragma once
 // Whether a swept sector holds FAT directory entries. The deep scan hands
 // such sectors to the formatted FAT engine, and the carving engine treats
-// them as file-system metadata that ends a file it is measuring.
+// them as file-system metadata that ends a file it is measuring; so the test
+// and the FAT entry formats it reads lie below both.
 #include <cstdint>
 
 namespace kestrova::fat {

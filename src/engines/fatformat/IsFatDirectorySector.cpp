@@ -1,10 +1,10 @@
-#include "engines/fat/IsFatDirectorySector.h"
+#include "engines/fatformat/IsFatDirectorySector.h"
 
 #include <cstring>
 
 #include "core/ByteReader.h"
-#include "engines/fat/FatDirEntry.h"
-#include "engines/fat/FatTime.h"
+#include "engines/fatformat/FatDirEntry.h"
+#include "engines/fatformat/FatTime.h"
 
 namespace kestrova::fat {
 

@@ -1,4 +1,4 @@
-#include "engines/fat/FatTime.h"
+#include "engines/fatformat/FatTime.h"
 
 namespace kestrova::fat {
 

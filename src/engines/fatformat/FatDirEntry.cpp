@@ -1,7 +1,7 @@
-#include "engines/fat/FatDirEntry.h"
+#include "engines/fatformat/FatDirEntry.h"
 
 #include "core/Text.h"
-#include "engines/fat/FatTime.h"
+#include "engines/fatformat/FatTime.h"
 
 namespace kestrova::fat {
 
