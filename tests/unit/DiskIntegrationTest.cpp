@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "FaultyFileMount.h"
 #include "TestSupport.h"
 #include "platform/BlockDevices.h"
 #include "sources/ImageCopyJob.h"
@@ -26,6 +27,8 @@ namespace kestrova {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FaultyFileMount;
+using test::WaitForPath;
 
 // Runs a shell command; its exit status, and its first output line in `out`.
 int Shell(const std::string& command, std::string* out = nullptr) {
@@ -58,12 +61,6 @@ std::string CliPath() {
   std::error_code ec;
   const fs::path beside = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "kestrova";
   return fs::exists(beside, ec) ? beside.string() : std::string();
-}
-
-bool WaitForPath(const std::string& path) {
-  for (int i = 0; i < 100 && !fs::exists(path); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  return fs::exists(path);
 }
 
 // A loop device over an image, detached when the object goes, whatever the
@@ -139,42 +136,6 @@ class DmDevice {
  private:
   std::string name_;
   bool created_ = false;
-};
-
-// The faulty-file FUSE helper, mounted while the object lives. It is built
-// beside the test program where libfuse3 is installed.
-class FaultyFileMount {
- public:
-  FaultyFileMount(const std::string& backing, int64_t badFirst, int64_t badCount, const std::string& folder)
-      : folder_(folder) {
-    const std::string helper = fs::read_symlink("/proc/self/exe").parent_path() / "kestrova_faulty_fuse";
-    if (!fs::exists(helper) || !fs::exists("/dev/fuse")) return;
-    const std::string first = std::to_string(badFirst), count = std::to_string(badCount);
-    char* argv[] = {const_cast<char*>(helper.c_str()), const_cast<char*>(backing.c_str()),
-                    const_cast<char*>(first.c_str()),  const_cast<char*>(count.c_str()),
-                    const_cast<char*>(folder.c_str()), nullptr};
-    if (::posix_spawn(&pid_, helper.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
-    if (pid_ > 0) mounted_ = WaitForPath(path());
-  }
-  ~FaultyFileMount() {
-    if (pid_ <= 0) return;
-    Shell("fusermount3 -u '" + folder_ + "' || umount '" + folder_ + "'");
-    for (int i = 0; i < 100; ++i) {
-      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  FaultyFileMount(const FaultyFileMount&) = delete;
-  FaultyFileMount& operator=(const FaultyFileMount&) = delete;
-  bool ok() const { return mounted_; }
-  std::string path() const { return folder_ + "/disk.img"; }
-
- private:
-  std::string folder_;
-  pid_t pid_ = -1;
-  bool mounted_ = false;
 };
 
 #define KESTROVA_REQUIRE_ROOT() \
