@@ -13,6 +13,7 @@
 #include "platform/BlockDevices.h"
 #include "platform/FileHandle.h"
 #include "platform/ImageDisks.h"
+#include "platform/Paths.h"
 
 namespace kestrova {
 
@@ -218,7 +219,7 @@ void ScanResumeIndex::Rewrite() {
   // The old index stays in place until the new one is complete on disk, so a
   // crash at any instant leaves either of them.
   std::error_code ec;
-  fs::create_directories(workingFolder_, ec);
+  platform::CreatePrivateFolders(workingFolder_);
   const std::string config = workingFolder_ + "config";
   const std::string temporary = config + ".tmp";
   platform::FileHandle file;
