@@ -38,6 +38,12 @@ Result CreateUniqueFile(const std::string& path, platform::FileHandle& out, std:
   return r;
 }
 
+UnfinishedFile::~UnfinishedFile() {
+  if (kept_) return;
+  std::error_code ec;
+  std::filesystem::remove(path_, ec);
+}
+
 Result WriteAll(platform::FileHandle& file, const uint8_t* data, size_t length) {
   size_t done = 0;
   while (done < length) {

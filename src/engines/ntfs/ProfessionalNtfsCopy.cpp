@@ -72,6 +72,7 @@ Result CProfessionalNtfsRecovery::CopyRecordToFile(const FoundItemRecord& record
     ReportCopy(100, r, requested);
     return r;
   }
+  UnfinishedFile unfinished(destination);
   uint32_t residentBytes = 0;
   Result result = ReadResident(record, residentBytes);
   if (result == kSuccess) {
@@ -80,7 +81,7 @@ Result CProfessionalNtfsRecovery::CopyRecordToFile(const FoundItemRecord& record
     const size_t count = static_cast<size_t>(std::min<uint64_t>(fileSize, residentBytes));
     result = WriteAll(file, resident_.data(), count);
     const Result answer = ReportCopy(100, result, destination);
-    return result != kSuccess ? result : answer;
+    return unfinished.Finish(result != kSuccess ? result : answer);
   }
   if (result == kDataNotResident) {
     NtfsRecoveredFileSink sink(file, copyCallback_, user_, destination);
@@ -89,7 +90,7 @@ Result CProfessionalNtfsRecovery::CopyRecordToFile(const FoundItemRecord& record
     if (result == kSuccess && record.fileSize == 0) ReportCopy(100, kSuccess, destination);
   }
   if (result > 0) ReportCopy(100, result, destination);
-  return result;
+  return unfinished.Finish(result);
 }
 
 Result CProfessionalNtfsRecovery::CopyRuns(const FoundItemRecord& record, uint64_t size, NtfsDataSink& sink) {
