@@ -72,7 +72,7 @@ TEST(ScanInterrupt, SignalStopsTheDeepScanSavedAndItResumesToTheSameFiles) {
     SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
     test::TempDir home;
     fs::create_directory(home / "mnt");
-    test::FaultyFileMount slow(image, 0, 0, home / "mnt", 3000);
+    test::FaultyFileMount slow(image, 0, 0, home / "mnt", 6000);
     if (!slow.ok()) GTEST_SKIP() << "the FUSE helper could not be mounted";
 
     const pid_t child = test::StartCli({"scan", slow.path()}, home.path(), home / "run.out", "30000");
