@@ -13,6 +13,7 @@
 #include "platform/BlockDevices.h"
 #include "platform/FileHandle.h"
 #include "platform/ImageDisks.h"
+#include "platform/Paths.h"
 #include "platform/ReplaceFile.h"
 
 namespace kestrova {
@@ -189,8 +190,7 @@ void ScanResumeIndex::Rewrite() {
 
   // The old index stays in place until the new one is complete on disk, so a
   // crash at any instant leaves either of them.
-  std::error_code ec;
-  fs::create_directories(workingFolder_, ec);
+  platform::CreatePrivateFolders(workingFolder_);
   platform::ReplaceAtomically(workingFolder_ + "config", std::span<const uint8_t>(bytes.data(), used));
 }
 

@@ -14,6 +14,7 @@
 #include "engines/EngineFactory.h"
 #include "engines/deep/CProfessionalRecovery.h"
 #include "platform/Terminal.h"
+#include "platform/TerminationSignals.h"
 #include "sources/SourceSpec.h"
 
 namespace kestrova::cli {
@@ -29,6 +30,7 @@ struct ScanProgress {
 // weighs 9, its sweep 90); only the sweep knows its sectors and files found.
 int32_t ShowScanProgress(void* user, int32_t progress, int32_t weight, int32_t remainingSeconds,
                          uint64_t doneSectors, uint64_t totalSectors, uint64_t filesFound) {
+  if (platform::InterruptRequested()) return STOP_BY_USER;
   const auto* p = static_cast<ScanProgress*>(user);
   ProgressSnapshot s;
   s.percent = progress * weight / 100;
@@ -129,8 +131,8 @@ Result ScanSource(const std::string& source, const ScanChoice& choice, ProgressM
     ScanResumeIndex::Instance().BeginNewScan();
   ProgressBar bar(progress, "Scanning");
   ScanProgress report{&bar, spec.sectorSize};
-  out.engine->SetCallbacks(progress != ProgressMode::Off ? &ShowScanProgress : nullptr, nullptr, &report,
-                           100);
+  // Reported even without a bar: the report is where a Ctrl-C stops the scan.
+  out.engine->SetCallbacks(&ShowScanProgress, nullptr, &report, 100);
   const Result scanned = out.engine->Scan();
   // The report lives on this stack: the engine must not call it later.
   out.engine->SetCallbacks(nullptr, nullptr, nullptr, 100);
@@ -146,10 +148,27 @@ Result RunQuickScan(const std::string& source, ProgressMode progress, QuickScan&
 }
 
 Result RunScan(const std::string& source, const ScanChoice& choice, ProgressMode progress, QuickScan& out) {
+  platform::CatchInterrupts();
   const Result r = ScanSource(source, choice, progress, out);
   out.failure.code = r;
   if (NamesDevice(source)) out.failure.device = true;
   return r;
+}
+
+int ReportStopped(const QuickScan& scan) {
+  const auto* deep = dynamic_cast<const CProfessionalRecovery*>(scan.engine.get());
+  bool saved = false;
+  if (deep != nullptr) {
+    for (const ScanResumeRecord& record : ScanResumeIndex::Instance().Records())
+      saved = saved || record.scanFolder == deep->ScanFolder();
+  }
+  if (saved)
+    std::fprintf(stderr,
+                 "kestrova: stopped; the scan is saved: run the same command with --resume to go on from "
+                 "where it stopped\n");
+  else
+    std::fprintf(stderr, "kestrova: stopped\n");
+  return platform::kInterruptedExitStatus;
 }
 
 std::string FormatFileTime(uint64_t fileTime) {

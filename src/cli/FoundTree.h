@@ -49,6 +49,10 @@ Result RunQuickScan(const std::string& source, ProgressMode progress, QuickScan&
 // Ask asks on a terminal and starts over (saying so) without one.
 Result RunScan(const std::string& source, const ScanChoice& choice, ProgressMode progress, QuickScan& out);
 
+// After a scan stopped by Ctrl-C or SIGTERM: says so on standard error, and
+// how to resume when the deep scan was saved; returns the exit status 130.
+int ReportStopped(const QuickScan& scan);
+
 // "YYYY-MM-DD HH:MM:SS" of a raw FILETIME (no time-zone change), or "" for 0.
 std::string FormatFileTime(uint64_t fileTime);
 

@@ -1,7 +1,5 @@
 // kestrova image SOURCE DEST: copies a disk, a partition or an image sector
 // by sector into a new image file, optionally reading past bad sectors.
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,6 +13,7 @@
 #include "core/Format.h"
 #include "platform/BlockDevices.h"
 #include "platform/Terminal.h"
+#include "platform/TerminationSignals.h"
 #include "sources/ImageCopyJob.h"
 #include "sources/ImageDestination.h"
 #include "sources/SourceSpec.h"
@@ -31,17 +30,13 @@ struct ImageOptions {
   bool progress = false;
 };
 
-std::atomic<bool> g_interrupted{false};
-
-void OnInterrupt(int) { g_interrupted = true; }
-
 struct CopyProgress {
   ProgressBar* bar = nullptr;
   uint32_t sectorSize = 512;
 };
 
 int32_t OnProgress(void* user, int32_t percent, uint64_t copied, uint64_t total, int32_t remaining) {
-  if (g_interrupted) return STOP_BY_USER;
+  if (platform::InterruptRequested()) return STOP_BY_USER;
   const auto* p = static_cast<CopyProgress*>(user);
   ProgressSnapshot s;
   s.percent = percent;
@@ -86,8 +81,7 @@ int RunImage(const ImageOptions& o) {
   job.overwriteExisting = o.overwrite;
   ProgressBar bar(ChooseProgressMode(o.progress), "Copying");
   CopyProgress progress{&bar, spec.sectorSize};
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  platform::CatchInterrupts();
   const Result r = spec.isImage
                        ? CopyPathToImage(job, spec.imagePath, 0, 0, o.destination, &progress)
                        : CopyDeviceToImage(job, spec.disk, static_cast<int64_t>(spec.firstSector),

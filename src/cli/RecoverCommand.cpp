@@ -22,6 +22,7 @@
 #include "engines/RecoveredFile.h"
 #include "platform/BlockDevices.h"
 #include "platform/Paths.h"
+#include "platform/TerminationSignals.h"
 #include "sources/SourceSpec.h"
 
 namespace kestrova::cli {
@@ -65,7 +66,7 @@ int32_t WatchCopy(void* user, int32_t percent, int32_t, int32_t, const char* des
   auto* w = static_cast<CopyWatch*>(user);
   w->path = destination;
   ShowCopy(*w, percent, false);
-  return 0;
+  return platform::InterruptRequested() ? STOP_BY_USER : 0;
 }
 
 std::set<std::string> NormalisedExtensions(const std::vector<std::string>& list) {
@@ -111,7 +112,10 @@ int RunRecover(const RecoverOptions& o) {
   if (const Result r = EnsureFolder(o.out); r != kSuccess) return ReportError(o.out, r);
   QuickScan scan;
   const ProgressMode mode = ChooseProgressMode(o.progress);
-  if (RunScan(o.source, o.choice, mode, scan) != kSuccess) return ReportFailure(o.source, scan.failure);
+  if (const Result r = RunScan(o.source, o.choice, mode, scan); r == STOP_BY_USER)
+    return ReportStopped(scan);
+  else if (r != kSuccess)
+    return ReportFailure(o.source, scan.failure);
 
   std::vector<const FoundEntry*> chosen;
   uint64_t totalBytes = 0;
@@ -125,7 +129,7 @@ int RunRecover(const RecoverOptions& o) {
   ProgressBar bar(mode, "Recovering");
   uint64_t bytesBefore = 0;
   uint32_t recovered = 0;
-  for (uint32_t i = 0; i < wanted; ++i) {
+  for (uint32_t i = 0; i < wanted && !platform::InterruptRequested(); ++i) {
     const FoundEntry& e = *chosen[i];
     const std::string destination = UniqueDestination(BuildRecoverDestination(o.out, e.record.Name()));
     CopyWatch watch{destination, &bar, i + 1, wanted, bytesBefore, e.record.fileSize, totalBytes};
@@ -144,6 +148,10 @@ int RunRecover(const RecoverOptions& o) {
     }
   }
   std::printf("Recovered %u of %u files to %s\n", recovered, wanted, Printable(o.out).c_str());
+  if (platform::InterruptRequested()) {
+    std::fprintf(stderr, "kestrova: stopped before every file was copied\n");
+    return platform::kInterruptedExitStatus;
+  }
   return recovered == wanted ? 0 : 2;
 }
 

@@ -65,8 +65,9 @@ void PrintTable(const QuickScan& scan) {
 
 int RunScanCommand(const ScanOptions& o) {
   QuickScan scan;
-  if (RunScan(o.source, o.choice, ChooseProgressMode(o.progress, o.json), scan) != kSuccess)
-    return ReportFailure(o.source, scan.failure, o.json);
+  const Result r = RunScan(o.source, o.choice, ChooseProgressMode(o.progress, o.json), scan);
+  if (r == STOP_BY_USER) return ReportStopped(scan);
+  if (r != kSuccess) return ReportFailure(o.source, scan.failure, o.json);
   if (o.json)
     PrintJson(o, scan);
   else

@@ -38,6 +38,12 @@ Result CreateUniqueFile(const std::string& path, FileHandle& out, std::string& c
   return r;
 }
 
+UnfinishedFile::~UnfinishedFile() {
+  if (kept_) return;
+  std::error_code ec;
+  std::filesystem::remove(path_, ec);
+}
+
 Result EnsureFolder(const std::string& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);

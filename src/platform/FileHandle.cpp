@@ -31,7 +31,7 @@ Result FileHandle::OpenReadOnly(const std::string& path) {
 
 Result FileHandle::OpenReadWriteCreate(const std::string& path) {
   Close();
-  return OpenWith(fd_, path, O_RDWR | O_CREAT);
+  return OpenWith(fd_, path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
 }
 
 Result FileHandle::CreateNew(const std::string& path) {
@@ -41,7 +41,7 @@ Result FileHandle::CreateNew(const std::string& path) {
 
 Result FileHandle::CreateTruncate(const std::string& path) {
   Close();
-  return OpenWith(fd_, path, O_RDWR | O_CREAT | O_TRUNC);
+  return OpenWith(fd_, path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
 }
 
 void FileHandle::Close() {

@@ -27,9 +27,13 @@ class FileHandle {
 
   // Sources (drives, partitions, images) are only ever opened read-only.
   Result OpenReadOnly(const std::string& path);
+  // The program's own files (scan logs, index, settings) are created 0600
+  // and never opened through a symbolic link, which someone could have put
+  // there to make the program write elsewhere.
   // Opens or creates a file for reading and writing without truncating it.
   Result OpenReadWriteCreate(const std::string& path);
-  // Creates a new file; fails with kErrorFileExists when one is there.
+  // Creates a new file (0644); fails with kErrorFileExists when one, or a
+  // link, is there.
   Result CreateNew(const std::string& path);
   // Creates or truncates a file for writing.
   Result CreateTruncate(const std::string& path);

@@ -1,8 +1,10 @@
 #include "platform/Paths.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -23,6 +25,19 @@ std::string HomeDir() {
 }
 
 }  // namespace
+
+Result CreatePrivateFolders(const std::string& folder) {
+  // Each component in turn, so that every folder this creates gets 0700
+  // whatever the umask left of it; mkdir never follows a link it creates.
+  for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+    const std::string prefix = folder.substr(0, end);
+    if (!prefix.empty() && ::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return LastErrorResult();
+    if (end == std::string::npos) break;
+  }
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return LastErrorResult();
+  return S_ISDIR(st.st_mode) ? kSuccess : kErrorPathNotFound;
+}
 
 std::string ExecutableDir() {
   std::error_code ec;

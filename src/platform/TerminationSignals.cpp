@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <initializer_list>
 
@@ -20,7 +21,24 @@ void OnSignal(int) {
   errno = saved;
 }
 
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may only touch lock-free atomics");
+
+void OnInterrupt(int) {
+  if (g_interrupted.exchange(true)) ::_exit(kInterruptedExitStatus);
+}
+
 }  // namespace
+
+void CatchInterrupts() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGINT, SIGTERM}) ::sigaction(signal, &action, nullptr);
+}
+
+bool InterruptRequested() { return g_interrupted.load(); }
 
 int TerminationSignalFd() {
   if (g_pipe[0] >= 0) return g_pipe[0];

@@ -11,6 +11,7 @@
 #include "app/ScanResumeIndex.h"
 #include "core/ByteReader.h"
 #include "core/Text.h"
+#include "platform/Paths.h"
 #include "scanlog/RelationText.h"
 #include "scanlog/ScanLogIo.h"
 
@@ -21,15 +22,8 @@ namespace {
 constexpr size_t kTextChunk = 65536;
 constexpr size_t kDirInfoChunkEntries = 244;  // about 64 KiB per read or write
 
-Result CreateScanFolder(const std::string& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);  // an existing folder is no error
-  if (!ec) return kSuccess;
-  if (ec.category() == std::generic_category() || ec.category() == std::system_category()) {
-    return ErrnoToResult(ec.value());
-  }
-  return kErrorPathNotFound;
-}
+// An existing folder is no error.
+Result CreateScanFolder(const std::string& folder) { return platform::CreatePrivateFolders(folder); }
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 // A one-file FUSE file system for the image-copy tests: it shows a backing
 // file as /disk.img and fails every read that touches a chosen run of
 // 512-byte sectors with EIO, the way a disk with unreadable sectors does.
-// Reads bypass the page cache, so a bad sector costs only itself.
-//   kestrova_faulty_fuse BACKING FIRST_BAD_SECTOR BAD_COUNT MOUNTPOINT
+// Reads bypass the page cache, so a bad sector costs only itself. With
+// READ_DELAY_US every read waits that long first, like a slow medium.
+//   kestrova_faulty_fuse BACKING FIRST_BAD_SECTOR BAD_COUNT MOUNTPOINT [READ_DELAY_US]
 // Runs in the foreground until the mount point is unmounted.
 #define FUSE_USE_VERSION 31
 #include <fcntl.h>
@@ -25,6 +26,7 @@ struct State {
   off_t size = 0;
   uint64_t badBegin = 0;  // bytes
   uint64_t badEnd = 0;
+  useconds_t readDelayUs = 0;
 } g;
 
 int GetAttr(const char* path, struct stat* st, fuse_file_info*) {
@@ -59,6 +61,7 @@ int Open(const char* path, fuse_file_info* fi) {
 
 int Read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info*) {
   if (std::strcmp(path, kFileName) != 0) return -ENOENT;
+  if (g.readDelayUs != 0) ::usleep(g.readDelayUs);
   if (offset >= g.size) return 0;
   if (static_cast<off_t>(size) > g.size - offset) size = static_cast<size_t>(g.size - offset);
   const auto begin = static_cast<uint64_t>(offset);
@@ -70,8 +73,9 @@ int Read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_in
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: %s BACKING FIRST_BAD_SECTOR BAD_COUNT MOUNTPOINT\n", argv[0]);
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: %s BACKING FIRST_BAD_SECTOR BAD_COUNT MOUNTPOINT [READ_DELAY_US]\n",
+                 argv[0]);
     return 2;
   }
   g.fd = ::open(argv[1], O_RDONLY | O_CLOEXEC);
@@ -83,6 +87,7 @@ int main(int argc, char** argv) {
   g.size = st.st_size;
   g.badBegin = std::strtoull(argv[2], nullptr, 10) * 512;
   g.badEnd = g.badBegin + std::strtoull(argv[3], nullptr, 10) * 512;
+  if (argc == 6) g.readDelayUs = static_cast<useconds_t>(std::strtoul(argv[5], nullptr, 10));
   fuse_operations ops{};
   ops.getattr = GetAttr;
   ops.readdir = ReadDir;

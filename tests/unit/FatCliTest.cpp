@@ -58,6 +58,9 @@ TEST(FatCli, RecoverCopiesIntoCategoryFoldersAndNeverOverwrites) {
   EXPECT_NE(first.out.find("Failed     /frag/!ig.bin -> " + out.path() + "/others/!ig.bin: Reached the end"),
             std::string::npos)
       << first.out;
+  // A failed copy leaves nothing that would pass for the file.
+  EXPECT_FALSE(fs::exists(out / "others/!ig.bin"));
+  EXPECT_FALSE(fs::exists(out / "document/!eport.pdf"));
   for (const auto& m : test::ReadManifest(image + ".manifest")) {
     if (m.kind != "contiguous") continue;
     const std::string name = m.path.substr(m.path.rfind('/') + 1);
@@ -70,7 +73,7 @@ TEST(FatCli, RecoverCopiesIntoCategoryFoldersAndNeverOverwrites) {
       "recover --quick " + Quote(image) + " --out " + Quote(out.path()) + " --ext PDF,.bin", home.path());
   EXPECT_NE(second.out.find("Recovered 7 of 9 files to"), std::string::npos) << second.out;
   EXPECT_TRUE(fs::exists(out / "others/!any(1).bin"));
-  EXPECT_TRUE(fs::exists(out / "document/!eport(1).pdf"));
+  EXPECT_FALSE(fs::exists(out / "document/!eport.pdf"));
   EXPECT_EQ(test::ReadWholeFile(out / "others/!any.bin"), before);
 }
 

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -377,8 +380,10 @@ TEST(ScanLog, FolderChainEndsAtACycle) {
 // Buffered records that could not be written are reported by the next
 // flush rather than lost silently.
 TEST(ScanLog, LostBufferWriteIsReportedByTheNextFlush) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a device node like /dev/full needs root";
   TempDir dir;
-  std::filesystem::create_symlink("/dev/full", dir / "Fast_0_full");
+  // Scan logs are never opened through a link, so the full device is a node of its own.
+  ASSERT_EQ(::mknod((dir / "Fast_0_full").c_str(), S_IFCHR | 0600, makedev(1, 7)), 0);
   ScanLog log;
   ASSERT_EQ(log.OpenIn(dir.path(), "Fast_0_full"), kSuccess);
   for (int i = 0; i < 201; ++i) Add(log, {"f"});

@@ -159,20 +159,27 @@ class ReadOnlyMount {
 
 // The faulty-file FUSE helper (kestrova_faulty_fuse, built beside the test
 // program where libfuse3 is installed): `backing` shown as `folder`/disk.img,
-// with sectors [badFirst, badFirst + badCount) failing with EIO, mounted while
-// the object lives. ok() is false where FUSE or the helper is missing.
+// with sectors [badFirst, badFirst + badCount) failing with EIO and every read
+// waiting `readDelayUs` microseconds first (a failing or slow disk), mounted
+// while the object lives. ok() is false where FUSE or the helper is missing.
 class FaultyFileMount {
  public:
-  FaultyFileMount(const std::string& backing, uint64_t badFirst, uint64_t badCount, const std::string& folder)
+  FaultyFileMount(const std::string& backing, uint64_t badFirst, uint64_t badCount, const std::string& folder,
+                  int64_t readDelayUs = 0)
       : folder_(folder) {
     namespace fs = std::filesystem;
     const std::string helper = fs::read_symlink("/proc/self/exe").parent_path() / "kestrova_faulty_fuse";
     if (!fs::exists(helper) || !fs::exists("/dev/fuse")) return;
     fs::create_directories(folder);
     const std::string first = std::to_string(badFirst), count = std::to_string(badCount);
-    char* argv[] = {const_cast<char*>(helper.c_str()), const_cast<char*>(backing.c_str()),
-                    const_cast<char*>(first.c_str()),  const_cast<char*>(count.c_str()),
-                    const_cast<char*>(folder.c_str()), nullptr};
+    const std::string delay = std::to_string(readDelayUs);
+    char* argv[] = {const_cast<char*>(helper.c_str()),
+                    const_cast<char*>(backing.c_str()),
+                    const_cast<char*>(first.c_str()),
+                    const_cast<char*>(count.c_str()),
+                    const_cast<char*>(folder.c_str()),
+                    const_cast<char*>(delay.c_str()),
+                    nullptr};
     if (::posix_spawn(&pid_, helper.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
     if (pid_ > 0) mounted_ = WaitForPath(path());
   }

@@ -191,7 +191,12 @@ Result CProfessionalRecovery::Scan(std::string_view /*savedLogName*/) {
     quick_->SetCallbacks(scanCallback_, nullptr, user_, WeightOf(ScanPhase::kDeepPrelude));
     freeMode = quick_->BuildAllocationMap() == kSuccess;
     const Result quick = quick_->Scan(resumed ? FindLogName(scanFolder_, "Fast_") : std::string());
-    if (quick != kSuccess) {
+    if (quick != kSuccess && quick != STOP_BY_USER) {
+      // A file system too damaged for the quick engine (a boot sector it
+      // refuses) is what the sweep is for: it goes on over every sector.
+      quick_.reset();
+      freeMode = false;
+    } else if (quick != kSuccess) {
       if (resumed)
         SaveResume(values);
       else

@@ -32,13 +32,15 @@ Result CopyFileRecord(FatVolume& volume, const FoundItemRecord& record, const st
     progress.Report(100, 100, r, destination);
     return r;
   }
+  UnfinishedFile unfinished(path);
   FatFileReader reader(volume, record);
   Result result = reader.Open();
-  if (result == kSuccess && record.fileSize == 0) return progress.Report(100, 100, kSuccess, path);
+  if (result == kSuccess && record.fileSize == 0)
+    return unfinished.Finish(progress.Report(100, 100, kSuccess, path));
   if (result == kSuccess) result = CopyContent(reader, file, path, progress);
   file.Close();
   if (result > 0) progress.Report(100, 100, result, path);
-  return result;
+  return unfinished.Finish(result);
 }
 
 }  // namespace kestrova::fat

@@ -67,8 +67,9 @@ Result CopyCarvedFile(SectorSource& source, int32_t sectorSize, const FoundItemR
     report(100, r, destination);
     return r;
   }
+  UnfinishedFile unfinished(path);
   CarvedFileReader reader(source, sectorSize, record.entrySector, record.fileSize);
-  if (record.fileSize == 0) return report(100, kSuccess, path);
+  if (record.fileSize == 0) return unfinished.Finish(report(100, kSuccess, path));
   Result result = kSuccess;
   for (;;) {
     const uint8_t* data = nullptr;
@@ -81,7 +82,7 @@ Result CopyCarvedFile(SectorSource& source, int32_t sectorSize, const FoundItemR
   }
   file.Close();
   if (result > 0) report(100, result, path);
-  return result;
+  return unfinished.Finish(result);
 }
 
 Result ExtractCarvedFile(SectorSource& source, int32_t sectorSize, const FoundItemRecord& record,

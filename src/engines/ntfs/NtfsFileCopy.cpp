@@ -60,6 +60,7 @@ Result NtfsFileCopy::CopyToFile(const FoundItemRecord& record, const std::string
     ReportCopy(callback, user, r, requested);
     return r;
   }
+  UnfinishedFile unfinished(destination);
   // Fields of the packed record are copied before std::min takes references.
   const uint64_t fileSize = record.fileSize;
   uint32_t residentBytes = 0;
@@ -68,7 +69,7 @@ Result NtfsFileCopy::CopyToFile(const FoundItemRecord& record, const std::string
     const size_t count = static_cast<size_t>(std::min<uint64_t>(fileSize, residentBytes));
     result = WriteAll(file, resident_.data(), count);
     const Result answer = ReportCopy(callback, user, result, destination);
-    return result != kSuccess ? result : answer;
+    return unfinished.Finish(result != kSuccess ? result : answer);
   }
   if (result == kDataNotResident) {
     NtfsRecoveredFileSink sink(file, callback, user, destination);
@@ -77,7 +78,7 @@ Result NtfsFileCopy::CopyToFile(const FoundItemRecord& record, const std::string
     if (result == kSuccess && fileSize == 0) ReportCopy(callback, user, kSuccess, destination);
   }
   if (result > 0) ReportCopy(callback, user, result, destination);
-  return result;
+  return unfinished.Finish(result);
 }
 
 Result NtfsFileCopy::CopyRuns(const FoundItemRecord& record, uint64_t size, NtfsDataSink& sink) {
