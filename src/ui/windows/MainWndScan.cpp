@@ -72,7 +72,7 @@ void CMainWnd::OnScan() {
   BeginModal();
   int result = 0;
   {
-    CScanProcessWnd window(this, entries, modes_->DeepScan());
+    CScanProcessWnd window(this, entries, IsDeep(modes_->Depth()));
     result = window.exec();
     scanStopped_ = window.Stopped();
     filesCounted_ = window.FilesCounted();

@@ -45,7 +45,9 @@ ModeBar::ModeBar(QWidget* root) : QObject(root), controls_(root) {
     for (auto& [box, group] : categories_) SetOptionsOf(group, checked);
   });
   connect(btnStart_, &QAbstractButton::clicked, this, [this] {
-    deep_ = true;
+    // "Start" begins the one scan the app offers: every sector, with the
+    // file system's own records where they survive.
+    depth_ = ScanDepth::kDeep;
     emit ModeChosen();
   });
 }

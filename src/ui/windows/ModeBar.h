@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engines/ScanMode.h"
 #include "ui/skin/ControlMap.h"
 
 class QCheckBox;
@@ -21,7 +22,7 @@ class ModeBar : public QObject {
   // Binds the controls found under `root`.
   explicit ModeBar(QWidget* root);
 
-  bool DeepScan() const { return deep_; }
+  ScanDepth Depth() const { return depth_; }
 
   // The extensions of every checked file-type option.
   std::vector<std::string> ChosenExtensions() const;
@@ -46,7 +47,7 @@ class ModeBar : public QObject {
   // Category box -> its group of options on the file-type page.
   std::vector<std::pair<QCheckBox*, QGroupBox*>> categories_;
   QCheckBox* otherOption_ = nullptr;
-  bool deep_ = true;
+  ScanDepth depth_ = ScanDepth::kDeep;
 };
 
 }  // namespace kestrova::ui
