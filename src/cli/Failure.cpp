@@ -20,16 +20,17 @@ bool NamesDevice(const std::string& source) {
   return source.rfind("/dev/", 0) == 0 || source.rfind("disk:", 0) == 0;
 }
 
-Result ReadSourceBootArea(const SourceSpec& spec, BootArea& area, Failure& failure) {
-  const Result r = spec.isImage ? ReadImageBootArea(spec.imagePath, area)
-                                : ReadPartitionBootArea(spec.disk, spec.firstSector, area);
+Result ReadSourceBootArea(const SourceLocator& locator, BootArea& area, Failure& failure) {
+  const Result r = locator.isImage ? ReadImageBootArea(locator.imagePath, area)
+                                   : ReadPartitionBootArea(locator.disk, locator.firstSector, area);
   if (r == kSuccess) return r;
   failure.code = r;
   failure.step = FailedStep::ReadBootArea;
-  failure.device = !spec.isImage;
-  failure.sector = static_cast<int64_t>(spec.isImage ? 0 : spec.firstSector);
+  failure.device = !locator.isImage;
+  failure.sector = static_cast<int64_t>(locator.isImage ? 0 : locator.firstSector);
   uint64_t bytes = 0;
-  if (spec.isImage && platform::GetFileLength(spec.imagePath, bytes) == kSuccess && bytes < kBootAreaBytes)
+  if (locator.isImage && platform::GetFileLength(locator.imagePath, bytes) == kSuccess &&
+      bytes < kBootAreaBytes)
     failure.fileBytes = static_cast<int64_t>(bytes);
   return r;
 }

@@ -9,7 +9,7 @@
 
 #include "core/ResultCode.h"
 #include "engines/EngineFactory.h"
-#include "sources/SourceSpec.h"
+#include "sources/SourceLocator.h"
 
 namespace kestrova::cli {
 
@@ -30,8 +30,8 @@ struct Failure {
 // True when the user named a disk or partition ("/dev/sdb1", "disk:1").
 bool NamesDevice(const std::string& source);
 
-// Reads and classifies the boot area of `spec`; on failure fills `failure`.
-Result ReadSourceBootArea(const SourceSpec& spec, BootArea& area, Failure& failure);
+// Reads and classifies the boot area of `locator`; on failure fills `failure`.
+Result ReadSourceBootArea(const SourceLocator& locator, BootArea& area, Failure& failure);
 
 // The message of a failure without its code ("permission denied: ...").
 std::string FailureText(const Failure& failure);

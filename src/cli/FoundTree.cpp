@@ -15,7 +15,7 @@
 #include "engines/deep/CProfessionalRecovery.h"
 #include "platform/Terminal.h"
 #include "platform/TerminationSignals.h"
-#include "sources/SourceSpec.h"
+#include "sources/SourceLocator.h"
 
 namespace kestrova::cli {
 
@@ -42,13 +42,13 @@ int32_t ShowScanProgress(void* user, int32_t progress, int32_t weight, int32_t r
   return 0;
 }
 
-Result OpenEngine(const SourceSpec& spec, bool deep, QuickScan& out) {
+Result OpenEngine(const SourceLocator& locator, bool deep, QuickScan& out) {
   BootArea area;
-  if (const Result r = ReadSourceBootArea(spec, area, out.failure); r != kSuccess) return r;
+  if (const Result r = ReadSourceBootArea(locator, area, out.failure); r != kSuccess) return r;
   out.fileSystem = FileSystemClassName(area.fileSystem);
-  out.engine = spec.isImage
-                   ? CreateEngineForImage(spec.imagePath, 0, deep)
-                   : CreateEngineForPartition(spec.disk, spec.firstSector, spec.sectorCount, 0, deep);
+  out.engine = locator.isImage ? CreateEngineForImage(locator.imagePath, 0, deep)
+                               : CreateEngineForPartition(locator.disk, locator.firstSector,
+                                                          locator.sectorCount, 0, deep);
   if (out.engine != nullptr) return kSuccess;
   // No quick engine reads this file system.
   out.failure.step = FailedStep::FindFileSystem;
@@ -122,15 +122,15 @@ void SettleSavedScan(CProfessionalRecovery& deep, SavedScan saved) {
 
 Result ScanSource(const std::string& source, const ScanChoice& choice, ProgressMode progress,
                   QuickScan& out) {
-  SourceSpec spec;
-  if (const Result r = ResolveSource(source, spec); r != kSuccess) return r;
-  if (const Result r = OpenEngine(spec, choice.deep, out); r != kSuccess) return r;
+  SourceLocator locator;
+  if (const Result r = ResolveSource(source, locator); r != kSuccess) return r;
+  if (const Result r = OpenEngine(locator, choice.deep, out); r != kSuccess) return r;
   if (auto* deep = dynamic_cast<CProfessionalRecovery*>(out.engine.get()))
     SettleSavedScan(*deep, choice.saved);
   else
     ScanResumeIndex::Instance().BeginNewScan();
   ProgressBar bar(progress, "Scanning");
-  ScanProgress report{&bar, spec.sectorSize};
+  ScanProgress report{&bar, locator.sectorSize};
   // Reported even without a bar: the report is where a Ctrl-C stops the scan.
   out.engine->SetCallbacks(&ShowScanProgress, nullptr, &report, 100);
   const Result scanned = out.engine->Scan();

@@ -16,7 +16,7 @@
 #include "platform/TerminationSignals.h"
 #include "sources/ImageCopyJob.h"
 #include "sources/ImageDestination.h"
-#include "sources/SourceSpec.h"
+#include "sources/SourceLocator.h"
 
 namespace kestrova::cli {
 
@@ -58,19 +58,20 @@ const char* CheckText(const std::string& key) {
 }
 
 int RunImage(const ImageOptions& o) {
-  SourceSpec spec;
-  if (const Result r = ResolveSource(o.source, spec); r != kSuccess) {
+  SourceLocator locator;
+  if (const Result r = ResolveSource(o.source, locator); r != kSuccess) {
     Failure failure;
     failure.code = r;
     failure.device = NamesDevice(o.source);
     return ReportFailure(o.source, failure);
   }
-  const auto imageBytes = static_cast<int64_t>(spec.sectorCount * spec.sectorSize);
+  const auto imageBytes = static_cast<int64_t>(locator.sectorCount * locator.sectorSize);
   const std::string key =
-      spec.isImage ? CheckImageDestinationPath(std::string(), imageBytes, o.destination)
-                   : CheckImageOfDisk(o.destination, spec.disk, static_cast<int64_t>(spec.firstSector),
-                                      static_cast<int64_t>(spec.sectorCount),
-                                      platform::PartitionDevicePath(spec.disk, spec.firstSector), imageBytes);
+      locator.isImage
+          ? CheckImageDestinationPath(std::string(), imageBytes, o.destination)
+          : CheckImageOfDisk(o.destination, locator.disk, static_cast<int64_t>(locator.firstSector),
+                             static_cast<int64_t>(locator.sectorCount),
+                             platform::PartitionDevicePath(locator.disk, locator.firstSector), imageBytes);
   if (!key.empty()) {
     std::fprintf(stderr, "kestrova: %s: %s (%s)\n", o.destination.c_str(), CheckText(key), key.c_str());
     return 2;
@@ -80,17 +81,17 @@ int RunImage(const ImageOptions& o) {
   job.skipBadSectors = o.skipBad;
   job.overwriteExisting = o.overwrite;
   ProgressBar bar(ChooseProgressMode(o.progress), "Copying");
-  CopyProgress progress{&bar, spec.sectorSize};
+  CopyProgress progress{&bar, locator.sectorSize};
   platform::CatchInterrupts();
-  const Result r = spec.isImage
-                       ? CopyPathToImage(job, spec.imagePath, 0, 0, o.destination, &progress)
-                       : CopyDeviceToImage(job, spec.disk, static_cast<int64_t>(spec.firstSector),
-                                           static_cast<int64_t>(spec.sectorCount), o.destination, &progress);
+  const Result r = locator.isImage ? CopyPathToImage(job, locator.imagePath, 0, 0, o.destination, &progress)
+                                   : CopyDeviceToImage(
+                                         job, locator.disk, static_cast<int64_t>(locator.firstSector),
+                                         static_cast<int64_t>(locator.sectorCount), o.destination, &progress);
   bar.Finish();
   if (r != kSuccess) {
     Failure failure;
     failure.code = r;
-    failure.device = !spec.isImage;
+    failure.device = !locator.isImage;
     failure.sector = job.failedSector;
     ReportFailure(o.source, failure);
     std::fprintf(stderr, "kestrova: the image holds the %lld sectors copied before the stop\n",

@@ -81,14 +81,14 @@ int RunList(const ListOptions& o) {
     if (!list.Refresh()) return ReportError("list", kErrorNotReady);
     list.CopyAll(entries);
   } else {
-    SourceSpec spec;
-    if (const Result r = ResolveSource(o.source, spec); r != kSuccess) return ReportError(o.source, r);
+    SourceLocator locator;
+    if (const Result r = ResolveSource(o.source, locator); r != kSuccess) return ReportError(o.source, r);
     uint32_t sectorSize = 512;
     std::string scheme;
     const Result r =
-        ListSourceEntries(spec, entries, sectorSize, scheme, o.search ? LostVolumeSweep() : nullptr);
+        ListSourceEntries(locator, entries, sectorSize, scheme, o.search ? LostVolumeSweep() : nullptr);
     if (r != kSuccess) return ReportError(o.source, r);
-    image = ImageOfSource(spec);
+    image = ImageOfSource(locator);
   }
   if (o.json)
     PrintJson(entries, image);

@@ -12,7 +12,7 @@
 #include "cli/SourceArgument.h"
 #include "engines/EngineFactory.h"
 #include "sources/SourceEntries.h"
-#include "sources/SourceSpec.h"
+#include "sources/SourceLocator.h"
 
 namespace kestrova::cli {
 
@@ -32,9 +32,10 @@ struct ImageTable {
 
 // The table of a whole-disk image; no entries when the image holds a single
 // file system or the table cannot be read.
-ImageTable ReadImageTable(const SourceSpec& spec) {
+ImageTable ReadImageTable(const SourceLocator& locator) {
   ImageTable t;
-  if (ListSourceEntries(spec, t.entries, t.sectorSize, t.scheme) != kSuccess || t.scheme.empty()) return {};
+  if (ListSourceEntries(locator, t.entries, t.sectorSize, t.scheme) != kSuccess || t.scheme.empty())
+    return {};
   for (const VolumeEntry& e : t.entries) {
     BootArea area;
     const bool read =
@@ -75,35 +76,36 @@ void PrintTableText(const ImageTable& t, const std::string& source) {
 }
 
 int RunProbe(const ProbeOptions& o) {
-  SourceSpec spec;
+  SourceLocator locator;
   Failure failure;
   failure.device = NamesDevice(o.source);
-  if (const Result r = ResolveSource(o.source, spec); r != kSuccess) {
+  if (const Result r = ResolveSource(o.source, locator); r != kSuccess) {
     failure.code = r;
     return ReportFailure(o.source, failure, o.json);
   }
   BootArea area;
-  if (ReadSourceBootArea(spec, area, failure) != kSuccess) return ReportFailure(o.source, failure, o.json);
+  if (ReadSourceBootArea(locator, area, failure) != kSuccess) return ReportFailure(o.source, failure, o.json);
   const char* fs = FileSystemClassName(area.fileSystem);
-  const ImageTable table = spec.isImage ? ReadImageTable(spec) : ImageTable{};
+  const ImageTable table = locator.isImage ? ReadImageTable(locator) : ImageTable{};
   if (o.json) {
     std::printf(
         "{\"source\": %s, \"kind\": \"%s\", \"file_system\": \"%s\", \"sector_size\": %u, "
         "\"total_sectors\": %llu, \"partition_start\": %llu, \"partition_sectors\": %llu%s",
-        JsonString(o.source).c_str(), spec.isImage ? "image" : "partition", fs, area.sectorSize,
-        static_cast<unsigned long long>(spec.sectorCount), static_cast<unsigned long long>(spec.firstSector),
-        static_cast<unsigned long long>(spec.sectorCount),
-        spec.isImage ? "" : (", \"disk\": " + std::to_string(spec.disk)).c_str());
+        JsonString(o.source).c_str(), locator.isImage ? "image" : "partition", fs, area.sectorSize,
+        static_cast<unsigned long long>(locator.sectorCount),
+        static_cast<unsigned long long>(locator.firstSector),
+        static_cast<unsigned long long>(locator.sectorCount),
+        locator.isImage ? "" : (", \"disk\": " + std::to_string(locator.disk)).c_str());
     if (!table.scheme.empty()) PrintTableJson(table);
     std::printf("}\n");
   } else {
     std::printf("Source:            %s\n", o.source.c_str());
-    if (!spec.isImage) std::printf("Disk:              %d\n", spec.disk);
+    if (!locator.isImage) std::printf("Disk:              %d\n", locator.disk);
     std::printf("File system:       %s\n", fs);
     std::printf("Sector size:       %u\n", area.sectorSize);
-    std::printf("Total sectors:     %llu\n", static_cast<unsigned long long>(spec.sectorCount));
-    std::printf("Partition start:   %llu\n", static_cast<unsigned long long>(spec.firstSector));
-    std::printf("Partition sectors: %llu\n", static_cast<unsigned long long>(spec.sectorCount));
+    std::printf("Total sectors:     %llu\n", static_cast<unsigned long long>(locator.sectorCount));
+    std::printf("Partition start:   %llu\n", static_cast<unsigned long long>(locator.firstSector));
+    std::printf("Partition sectors: %llu\n", static_cast<unsigned long long>(locator.sectorCount));
     if (!table.scheme.empty()) PrintTableText(table, o.source);
   }
   return 0;

@@ -23,7 +23,7 @@
 #include "platform/BlockDevices.h"
 #include "platform/Paths.h"
 #include "platform/TerminationSignals.h"
-#include "sources/SourceSpec.h"
+#include "sources/SourceLocator.h"
 
 namespace kestrova::cli {
 
@@ -87,12 +87,12 @@ bool Wanted(const FoundItemRecord& r, const std::set<std::string>& extensions, b
 // True when `out` lies on the disk range the source names. An image file is
 // no device: a folder beside it leaves the scanned sectors alone.
 bool OutLiesOnSource(const std::string& source, const std::string& out) {
-  SourceSpec spec;
+  SourceLocator locator;
   // Without the sweep: a volume found inside an image lies on no disk.
-  if (ResolveSourceSpec(source, spec) != kSuccess || spec.isImage) return false;
-  return platform::PathLiesOnDiskRange(platform::ExistingFolderOf(out), spec.disk,
-                                       static_cast<int64_t>(spec.firstSector),
-                                       static_cast<int64_t>(spec.sectorCount));
+  if (ResolveSourceLocator(source, locator) != kSuccess || locator.isImage) return false;
+  return platform::PathLiesOnDiskRange(platform::ExistingFolderOf(out), locator.disk,
+                                       static_cast<int64_t>(locator.firstSector),
+                                       static_cast<int64_t>(locator.sectorCount));
 }
 
 int RunRecover(const RecoverOptions& o) {

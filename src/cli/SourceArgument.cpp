@@ -22,8 +22,8 @@ LostVolumeSearch LostVolumeSweep() {
   };
 }
 
-Result ResolveSource(const std::string& text, SourceSpec& out) {
-  return ResolveSourceSpec(text, out, LostVolumeSweep());
+Result ResolveSource(const std::string& text, SourceLocator& out) {
+  return ResolveSourceLocator(text, out, LostVolumeSweep());
 }
 
 }  // namespace kestrova::cli

@@ -24,19 +24,19 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-SourceSpec SpecOfDiskRange(int32_t disk, uint64_t first, uint64_t count, uint32_t sectorSize) {
-  SourceSpec spec;
-  spec.isImage = false;
-  spec.disk = disk;
-  spec.firstSector = first;
-  spec.sectorCount = count;
-  spec.sectorSize = sectorSize;
-  return spec;
+SourceLocator SpecOfDiskRange(int32_t disk, uint64_t first, uint64_t count, uint32_t sectorSize) {
+  SourceLocator locator;
+  locator.isImage = false;
+  locator.disk = disk;
+  locator.firstSector = first;
+  locator.sectorCount = count;
+  locator.sectorSize = sectorSize;
+  return locator;
 }
 
-Result ResolveNumbered(const std::string& image, uint64_t number, SourceSpec& out,
+Result ResolveNumbered(const std::string& image, uint64_t number, SourceLocator& out,
                        const LostVolumeSearch& search) {
-  SourceSpec whole;
+  SourceLocator whole;
   whole.imagePath = image;
   std::vector<VolumeEntry> entries;
   uint32_t sectorSize = 512;
@@ -54,7 +54,7 @@ Result ResolveNumbered(const std::string& image, uint64_t number, SourceSpec& ou
   return kErrorInvalidParameter;
 }
 
-Result ResolveRange(const std::string& image, uint64_t first, uint64_t count, SourceSpec& out) {
+Result ResolveRange(const std::string& image, uint64_t first, uint64_t count, SourceLocator& out) {
   platform::ImageLayout layout;
   if (const Result r = platform::ReadImageLayout(image, layout); r != kSuccess) return r;
   const uint64_t sectors = layout.lengthBytes / layout.sectorSize;
@@ -67,17 +67,17 @@ Result ResolveRange(const std::string& image, uint64_t first, uint64_t count, So
 
 }  // namespace
 
-std::string ImageOfSource(const SourceSpec& spec) {
-  return spec.isImage ? spec.imagePath : platform::ImageDiskPath(spec.disk);
+std::string ImageOfSource(const SourceLocator& locator) {
+  return locator.isImage ? locator.imagePath : platform::ImageDiskPath(locator.disk);
 }
 
-Result ListSourceEntries(const SourceSpec& spec, std::vector<VolumeEntry>& out, uint32_t& sectorSize,
+Result ListSourceEntries(const SourceLocator& locator, std::vector<VolumeEntry>& out, uint32_t& sectorSize,
                          std::string& scheme, const LostVolumeSearch& search) {
   out.clear();
   scheme.clear();
   VolumeList list;
-  int32_t disk = spec.disk;
-  const std::string image = ImageOfSource(spec);
+  int32_t disk = locator.disk;
+  const std::string image = ImageOfSource(locator);
   if (!image.empty()) {
     if (const Result r = list.RefreshImage(image); r != kSuccess) return r;
     list.CopyAll(out);
@@ -88,14 +88,14 @@ Result ListSourceEntries(const SourceSpec& spec, std::vector<VolumeEntry>& out, 
     std::vector<VolumeEntry> all;
     list.CopyAll(all);
     for (const VolumeEntry& e : all)
-      if (e.diskNumber == spec.disk) out.push_back(e);
+      if (e.diskNumber == locator.disk) out.push_back(e);
   }
-  sectorSize = image.empty() ? platform::DiskSectorSize(spec.disk) : list.bytesPerSector();
+  sectorSize = image.empty() ? platform::DiskSectorSize(locator.disk) : list.bytesPerSector();
   if (search && disk >= 0) return search(disk, sectorSize, out);
   return kSuccess;
 }
 
-bool ResolveImagePart(const std::string& text, SourceSpec& out, const LostVolumeSearch& search,
+bool ResolveImagePart(const std::string& text, SourceLocator& out, const LostVolumeSearch& search,
                       Result& result) {
   if (const size_t at = text.rfind('@'); at != std::string::npos && IsRegularFile(text.substr(0, at))) {
     uint64_t number = 0;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/ResultCode.h"
-#include "sources/SourceSpec.h"
+#include "sources/SourceLocator.h"
 #include "sources/VolumeEntry.h"
 
 namespace kestrova {
@@ -16,17 +16,17 @@ namespace kestrova {
 // followed by the volumes it finds outside the table. `sectorSize` is the
 // size of the sectors the entries count in, `scheme` the image's partition
 // table ("dos", "gpt", or "" for none or a system disk).
-Result ListSourceEntries(const SourceSpec& spec, std::vector<VolumeEntry>& out, uint32_t& sectorSize,
+Result ListSourceEntries(const SourceLocator& locator, std::vector<VolumeEntry>& out, uint32_t& sectorSize,
                          std::string& scheme, const LostVolumeSearch& search = {});
 
 // The whole-disk image a source lies in (the image itself, or the image of
 // IMAGE@N and IMAGE:FIRST:COUNT); "" for a system disk.
-std::string ImageOfSource(const SourceSpec& spec);
+std::string ImageOfSource(const SourceLocator& locator);
 
 // Resolves IMAGE@N or IMAGE:FIRST:COUNT when `text` has that form and IMAGE
 // is an existing file: true with the result in `result` (and `out` on
 // success); false when `text` has neither form.
-bool ResolveImagePart(const std::string& text, SourceSpec& out, const LostVolumeSearch& search,
+bool ResolveImagePart(const std::string& text, SourceLocator& out, const LostVolumeSearch& search,
                       Result& result);
 
 }  // namespace kestrova

@@ -77,9 +77,9 @@ TEST(NtfsRunList, DecodesRunsAndStopsAtMalformedOnes) {
 
 TEST(NtfsRunList, LongRunListIsBoundedByItsAttributeNotTheSectorSize) {
   // A file fragmented into 400 pieces: its attribute is far beyond 512 bytes.
-  std::vector<test::RunSpec> spec;
-  for (int i = 0; i < 400; ++i) spec.push_back({1, i == 0 ? 1000 : 2});
-  const std::vector<NtfsRun> runs = Decode(EncodeRuns(spec));
+  std::vector<test::DataRun> wanted;
+  for (int i = 0; i < 400; ++i) wanted.push_back({1, i == 0 ? 1000 : 2});
+  const std::vector<NtfsRun> runs = Decode(EncodeRuns(wanted));
   ASSERT_EQ(runs.size(), 400u);
   EXPECT_EQ(FirstClusters(runs).back(), 1000 + 399 * 2);
 }

@@ -20,7 +20,7 @@ namespace kestrova::test {
 using Bytes = std::vector<uint8_t>;
 
 // One run for EncodeRuns: `lcnDelta` empty for a sparse run.
-struct RunSpec {
+struct DataRun {
   uint64_t length;
   std::optional<int64_t> lcnDelta;
 };
@@ -41,9 +41,9 @@ inline unsigned UnsignedWidth(uint64_t v) {
 }
 
 // A run list in the volume's encoding, ended by a zero header.
-inline Bytes EncodeRuns(const std::vector<RunSpec>& runs) {
+inline Bytes EncodeRuns(const std::vector<DataRun>& runs) {
   Bytes out;
-  for (const RunSpec& r : runs) {
+  for (const DataRun& r : runs) {
     const unsigned lw = UnsignedWidth(r.length);
     const unsigned ow = r.lcnDelta ? SignedWidth(*r.lcnDelta) : 0;
     out.push_back(static_cast<uint8_t>((ow << 4) | lw));
@@ -58,7 +58,7 @@ inline Bytes EncodeRuns(const std::vector<RunSpec>& runs) {
 inline std::u16string U16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 // One attribute list entry for NtfsRecordBuilder::AttributeList.
-struct ListEntrySpec {
+struct AttributeListEntry {
   uint32_t type;
   uint64_t firstVcn;
   uint64_t record;
@@ -101,12 +101,12 @@ class NtfsRecordBuilder {
                                      uint32_t type = 0x80, uint64_t allocated = 0) {
     return NonResident(type, runs, dataSize, lowestVcn, allocated);
   }
-  NtfsRecordBuilder& AttributeList(const std::vector<ListEntrySpec>& entries) {
+  NtfsRecordBuilder& AttributeList(const std::vector<AttributeListEntry>& entries) {
     return Resident(0x20, ListBytes(entries));
   }
-  static Bytes ListBytes(const std::vector<ListEntrySpec>& entries) {
+  static Bytes ListBytes(const std::vector<AttributeListEntry>& entries) {
     Bytes v;
-    for (const ListEntrySpec& e : entries) {
+    for (const AttributeListEntry& e : entries) {
       Bytes entry(0x20, 0);
       PutU32le(entry.data(), e.type);
       PutU16le(entry.data() + 4, 0x20);
@@ -227,7 +227,7 @@ class NtfsVolumeBuilder {
   }
 
   // Splits the $MFT into the given runs (record clusters, LCN deltas).
-  NtfsVolumeBuilder& MftRuns(const std::vector<RunSpec>& runs) {
+  NtfsVolumeBuilder& MftRuns(const std::vector<DataRun>& runs) {
     mftRuns_ = runs;
     return *this;
   }
@@ -253,7 +253,7 @@ class NtfsVolumeBuilder {
   // through the $MFT runs.
   uint64_t RecordSector(uint32_t number) const {
     uint64_t vcn = 0, lcn = 0;
-    for (const RunSpec& r : mftRuns_) {
+    for (const DataRun& r : mftRuns_) {
       lcn += static_cast<uint64_t>(r.lcnDelta.value_or(0));
       if (number >= vcn && number < vcn + r.length) return (lcn + (number - vcn)) * 2;
       vcn += r.length;
@@ -300,7 +300,7 @@ class NtfsVolumeBuilder {
  private:
   Bytes image_;
   uint32_t mftRecords_;
-  std::vector<RunSpec> mftRuns_;
+  std::vector<DataRun> mftRuns_;
   std::map<uint32_t, Bytes> records_;
   std::vector<uint64_t> allocated_;
   uint64_t partitionStart_;

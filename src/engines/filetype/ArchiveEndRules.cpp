@@ -18,12 +18,12 @@ constexpr std::string_view k7zLzmaHeaderCoder = "\x00\x07\x0B\x01\x00\x01\x23\x0
 constexpr uint64_t k7zBytesFromCoderToEnd = 27;
 
 uint64_t Walk(const uint8_t* data, uint32_t length, uint64_t cap, FooterStep footer) {
-  WalkSpec spec;
-  spec.capBytes = cap;
-  spec.footer = footer;
+  WalkRules rules;
+  rules.capBytes = cap;
+  rules.footer = footer;
   // Small archives and documents end inside their first sector.
-  spec.footerSeesFirstSector = true;
-  return BoundaryWalk(data, length, spec);
+  rules.footerSeesFirstSector = true;
+  return BoundaryWalk(data, length, rules);
 }
 
 // The end-of-line that closes the last line of a PDF belongs to the file.

@@ -116,7 +116,7 @@ int32_t SectorsToRead(const CarveContext& c, uint64_t next, uint64_t capLeft, ui
 
 }  // namespace
 
-uint64_t BoundaryWalk(const uint8_t* first, uint32_t firstLength, const WalkSpec& spec) {
+uint64_t BoundaryWalk(const uint8_t* first, uint32_t firstLength, const WalkRules& rules) {
   CarveContext& c = TheCarveContext();
   const auto sectorSize = static_cast<uint64_t>(c.sectorSize);
   uint64_t size = sectorSize;
@@ -125,7 +125,7 @@ uint64_t BoundaryWalk(const uint8_t* first, uint32_t firstLength, const WalkSpec
   c.AllocateWorkBuffer();
   uint8_t* buffer = c.workBuffer.get();
   const uint64_t chunkSectors = kCarveWorkBufferBytes / sectorSize;
-  uint64_t capLeft = spec.capBytes / sectorSize;
+  uint64_t capLeft = rules.capBytes / sectorSize;
   uint64_t sectorsRead = 0;
   // Only a whole identified sector lines up with the chunks that follow it.
   if (first == nullptr || firstLength < sectorSize) {
@@ -136,7 +136,7 @@ uint64_t BoundaryWalk(const uint8_t* first, uint32_t firstLength, const WalkSpec
   }
   FooterCarry carry(first, firstLength);
 
-  while (capLeft > 0 && !(spec.settled != nullptr && *spec.settled)) {
+  while (capLeft > 0 && !(rules.settled != nullptr && *rules.settled)) {
     const uint64_t next = c.startSector + 1 + sectorsRead;
     const int32_t want = SectorsToRead(c, next, capLeft, chunkSectors);
     int32_t got = 0;
@@ -153,14 +153,14 @@ uint64_t BoundaryWalk(const uint8_t* first, uint32_t firstLength, const WalkSpec
     // The boundary test advances the current sector as it goes, so a
     // recognizer that reads further reads relative to the sector it tests.
     c.currentSector = next - 1;
-    const uint32_t boundary = IsFileBoundary(buffer, static_cast<uint32_t>(r), spec.ignoredCode);
+    const uint32_t boundary = IsFileBoundary(buffer, static_cast<uint32_t>(r), rules.ignoredCode);
     const bool atBoundary = boundary < r;
-    if (spec.footer != nullptr) {
+    if (rules.footer != nullptr) {
       WalkChunk chunk;
       chunk.data = buffer;
       chunk.size = r * sectorSize;
       chunk.bytesBefore = size;
-      if (sectorsRead == r && spec.footerSeesFirstSector && first != nullptr) {
+      if (sectorsRead == r && rules.footerSeesFirstSector && first != nullptr) {
         chunk.before = first;
         chunk.beforeSize = firstLength;
         chunk.searchBefore = true;
@@ -170,7 +170,7 @@ uint64_t BoundaryWalk(const uint8_t* first, uint32_t firstLength, const WalkSpec
       }
       chunk.sectorSize = static_cast<uint32_t>(sectorSize);
       chunk.walkedEnd = size + (atBoundary ? boundary : r) * sectorSize;
-      if (spec.footer(spec.footerState, chunk, size)) return size;
+      if (rules.footer(rules.footerState, chunk, size)) return size;
       carry.Push(buffer, chunk.size);
     }
     if (atBoundary) return size + boundary * sectorSize;

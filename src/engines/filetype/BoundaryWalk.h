@@ -81,7 +81,7 @@ inline constexpr uint64_t kNotFound = UINT64_MAX;
 // to the file's size. `state` is the rule's own.
 using FooterStep = bool (*)(void* state, const WalkChunk& chunk, uint64_t& size);
 
-struct WalkSpec {
+struct WalkRules {
   uint64_t capBytes = 0;
   // Starts of this type do not end the walk (MPEG streams are full of them).
   FileTypeCode ignoredCode = kTypeNone;
@@ -98,7 +98,7 @@ struct WalkSpec {
 // `first`) and returns the size in bytes, counted from the start of the
 // identified sector. A failed read or a non-zero progress answer (kept as
 // the context's cancel code) ends the walk with the size measured so far.
-uint64_t BoundaryWalk(const uint8_t* first, uint32_t firstLength, const WalkSpec& spec);
+uint64_t BoundaryWalk(const uint8_t* first, uint32_t firstLength, const WalkRules& rules);
 
 // The identified sector seen as a chunk of its own (offset 0, nothing before).
 WalkChunk IdentifiedSectorChunk(const uint8_t* data, uint32_t length);

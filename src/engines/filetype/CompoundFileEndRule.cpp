@@ -128,11 +128,11 @@ bool EndsAfterWordUserType(void* state, const WalkChunk& chunk, uint64_t& size) 
 
 uint64_t WalkCompoundFile(const uint8_t* data, uint32_t length) {
   WordUserTypeState state;
-  WalkSpec spec;
-  spec.capBytes = kCompoundCap;
-  spec.footer = EndsAfterWordUserType;
-  spec.footerState = &state;
-  return BoundaryWalk(data, length, spec);
+  WalkRules rules;
+  rules.capBytes = kCompoundCap;
+  rules.footer = EndsAfterWordUserType;
+  rules.footerState = &state;
+  return BoundaryWalk(data, length, rules);
 }
 
 }  // namespace

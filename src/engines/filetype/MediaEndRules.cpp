@@ -32,13 +32,13 @@ enum class FirstSector { kSearched, kSkipped };
 
 uint64_t Walk(const uint8_t* data, uint32_t length, uint64_t cap, FooterStep footer, void* state,
               FirstSector first, FileTypeCode ignored = kTypeNone) {
-  WalkSpec spec;
-  spec.capBytes = cap;
-  spec.ignoredCode = ignored;
-  spec.footer = footer;
-  spec.footerState = state;
-  spec.footerSeesFirstSector = first == FirstSector::kSearched;
-  return BoundaryWalk(data, length, spec);
+  WalkRules rules;
+  rules.capBytes = cap;
+  rules.ignoredCode = ignored;
+  rules.footer = footer;
+  rules.footerState = state;
+  rules.footerSeesFirstSector = first == FirstSector::kSearched;
+  return BoundaryWalk(data, length, rules);
 }
 
 // ---- MPEG program and elementary streams

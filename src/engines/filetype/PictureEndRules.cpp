@@ -41,11 +41,11 @@ uint64_t EndAtTrailer(const uint8_t* data, uint32_t length, std::string_view tra
   if (const uint64_t end = CleanFooterEnd(IdentifiedSectorChunk(data, length), trailer); end != kNotFound)
     return end;
   FooterState state{trailer};
-  WalkSpec spec;
-  spec.capBytes = 128 * kMiB;
-  spec.footer = EndsAtCleanFooter;
-  spec.footerState = &state;
-  return BoundaryWalk(data, length, spec);
+  WalkRules rules;
+  rules.capBytes = 128 * kMiB;
+  rules.footer = EndsAtCleanFooter;
+  rules.footerState = &state;
+  return BoundaryWalk(data, length, rules);
 }
 
 // The walk goes on to the next boundary and a later clean end marker
@@ -63,11 +63,11 @@ uint64_t EndJpeg(const uint8_t* data, uint32_t length) {
   if (const uint64_t end = CleanFooterEnd(IdentifiedSectorChunk(data, length), kJpegEnd); end != kNotFound)
     return end;
   FooterState state{kJpegEnd};
-  WalkSpec spec;
-  spec.capBytes = 128 * kMiB;
-  spec.footer = NoteJpegCandidate;
-  spec.footerState = &state;
-  return std::min(BoundaryWalk(data, length, spec), state.candidate);
+  WalkRules rules;
+  rules.capBytes = 128 * kMiB;
+  rules.footer = NoteJpegCandidate;
+  rules.footerState = &state;
+  return std::min(BoundaryWalk(data, length, rules), state.candidate);
 }
 
 uint64_t EndGif(const uint8_t* data, uint32_t length) { return EndAtTrailer(data, length, kGifTrailer); }

@@ -45,12 +45,12 @@ uint64_t EndTransportStream(const uint8_t* data, uint32_t length) {
   PacketGrid grid;
   grid.next = sectorSize - sectorSize % kPacketBytes + kPacketBytes;
   grid.end = grid.next;
-  WalkSpec spec;
-  spec.capBytes = 64 * kGiB;
-  spec.footer = FollowGrid;
-  spec.footerState = &grid;
-  spec.settled = &grid.broken;
-  const uint64_t size = std::min(BoundaryWalk(data, length, spec), grid.end);
+  WalkRules rules;
+  rules.capBytes = 64 * kGiB;
+  rules.footer = FollowGrid;
+  rules.footerState = &grid;
+  rules.settled = &grid.broken;
+  const uint64_t size = std::min(BoundaryWalk(data, length, rules), grid.end);
   const uint64_t sectors = std::max<uint64_t>((size + sectorSize - 1) / sectorSize, 1);
   c.tsExtents.push_back({c.startSector, c.startSector + sectors - 1});
   return size;

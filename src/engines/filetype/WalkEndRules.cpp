@@ -8,9 +8,9 @@ namespace {
 // Formats with no footer worth looking for: the next boundary or the cap
 // ends them. The caps bound the reading a false start can cause.
 uint64_t WalkOnly(const uint8_t* data, uint32_t length, uint64_t capBytes) {
-  WalkSpec spec;
-  spec.capBytes = capBytes;
-  return BoundaryWalk(data, length, spec);
+  WalkRules rules;
+  rules.capBytes = capBytes;
+  return BoundaryWalk(data, length, rules);
 }
 
 }  // namespace

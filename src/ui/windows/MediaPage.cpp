@@ -247,12 +247,13 @@ SourceEntry* MediaPage::AddImageEntry(const std::string& path) {
 }
 
 void MediaPage::LoadImage(const std::string& path) {
-  SourceSpec spec;
-  spec.imagePath = path;
+  SourceLocator locator;
+  locator.imagePath = path;
   std::vector<VolumeEntry> volumes;
   uint32_t sectorSize = 512;
   std::string scheme;
-  if (ListSourceEntries(spec, volumes, sectorSize, scheme) != kSuccess || scheme.empty() || volumes.empty()) {
+  if (ListSourceEntries(locator, volumes, sectorSize, scheme) != kSuccess || scheme.empty() ||
+      volumes.empty()) {
     SelectEntryRow(AddImageEntry(path));
     return;
   }
@@ -460,11 +461,11 @@ int MediaPage::SelectedDisk(std::vector<VolumeEntry>& entries) const {
   const SourceEntry* selected = EntryOfRow(row);
   if (selected != nullptr && selected->IsImage()) {
     // An image without a table (perhaps the very one that was lost) is swept as a disk.
-    SourceSpec spec;
-    spec.imagePath = selected->imagePath;
+    SourceLocator locator;
+    locator.imagePath = selected->imagePath;
     uint32_t sectorSize = 512;
     std::string scheme;
-    if (ListSourceEntries(spec, entries, sectorSize, scheme) != kSuccess || entries.empty()) return -1;
+    if (ListSourceEntries(locator, entries, sectorSize, scheme) != kSuccess || entries.empty()) return -1;
     return entries.front().diskNumber;
   }
   const int disk = selected != nullptr ? selected->volume.diskNumber : row->data(0, kDiskRole).toInt();

@@ -14,7 +14,7 @@
 
 namespace kestrova {
 
-struct SourceSpec {
+struct SourceLocator {
   bool isImage = true;
   std::string imagePath;     // for an image
   int32_t disk = -1;         // for a partition of a disk
@@ -34,6 +34,6 @@ using LostVolumeSearch =
 // not have, kErrorFileNotFound for a disk or path that does not exist. An
 // IMAGE@N beyond the image's table is looked up among the volumes `search`
 // finds, when one is given.
-Result ResolveSourceSpec(const std::string& text, SourceSpec& out, const LostVolumeSearch& search = {});
+Result ResolveSourceLocator(const std::string& text, SourceLocator& out, const LostVolumeSearch& search = {});
 
 }  // namespace kestrova

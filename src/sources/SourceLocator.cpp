@@ -1,4 +1,4 @@
-#include "sources/SourceSpec.h"
+#include "sources/SourceLocator.h"
 
 #include <charconv>
 #include <vector>
@@ -41,8 +41,8 @@ Result DiskSectors(int disk, uint64_t& count, uint32_t& sectorSize) {
 
 }  // namespace
 
-Result ResolveSourceSpec(const std::string& text, SourceSpec& out, const LostVolumeSearch& search) {
-  out = SourceSpec{};
+Result ResolveSourceLocator(const std::string& text, SourceLocator& out, const LostVolumeSearch& search) {
+  out = SourceLocator{};
   if (text.rfind("disk:", 0) == 0) {
     const auto parts = Split(text.substr(5), ':');
     uint64_t disk = 0;
