@@ -40,6 +40,11 @@ std::string FailureText(const Failure& f) {
     return f.device ? "permission denied: reading disks needs root or membership in the 'disk' group"
                     : "permission denied";
   }
+  if (f.step == FailedStep::FindFileSystem && !f.partitionTable.empty()) {
+    return "this is a whole-disk image with a " + f.partitionTable +
+           " partition table: scan one of its volumes as " + f.source + "@N (`kestrova list " + f.source +
+           "` numbers them), or the whole image with a deep scan (without --quick)";
+  }
   if (f.step == FailedStep::FindFileSystem) {
     return "no FAT or NTFS file system was found at its start; a deep scan (without --quick) searches the "
            "whole medium";

@@ -22,9 +22,11 @@ enum class FailedStep {
 struct Failure {
   Result code = kSuccess;
   FailedStep step = FailedStep::Other;
-  bool device = false;     // the source is a disk or a partition, not a file
-  int64_t sector = -1;     // the sector a failed read started at, when known
-  int64_t fileBytes = -1;  // the length of a source file too short for its boot area
+  bool device = false;         // the source is a disk or a partition, not a file
+  int64_t sector = -1;         // the sector a failed read started at, when known
+  int64_t fileBytes = -1;      // the length of a source file too short for its boot area
+  std::string partitionTable;  // "dos" or "gpt" when a whole-disk image holds a table
+  std::string source;          // what the user named, for the hint that names a volume
 };
 
 // True when the user named a disk or partition ("/dev/sdb1", "disk:1").

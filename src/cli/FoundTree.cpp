@@ -15,6 +15,7 @@
 #include "engines/deep/CProfessionalRecovery.h"
 #include "platform/Terminal.h"
 #include "platform/TerminationSignals.h"
+#include "sources/SourceEntries.h"
 #include "sources/SourceLocator.h"
 
 namespace kestrova::cli {
@@ -50,8 +51,16 @@ Result OpenEngine(const SourceLocator& locator, bool deep, QuickScan& out) {
                                : CreateEngineForPartition(locator.disk, locator.firstSector,
                                                           locator.sectorCount, 0, deep);
   if (out.engine != nullptr) return kSuccess;
-  // No quick engine reads this file system.
+  // No quick engine reads this file system. A whole-disk image holds its
+  // file systems behind a partition table: the user should name one of them.
   out.failure.step = FailedStep::FindFileSystem;
+  if (locator.isImage) {
+    std::vector<VolumeEntry> entries;
+    uint32_t sectorSize = 512;
+    if (ListSourceEntries(locator, entries, sectorSize, out.failure.partitionTable) != kSuccess)
+      out.failure.partitionTable.clear();
+    out.failure.source = locator.imagePath;
+  }
   return kErrorNotSupported;
 }
 

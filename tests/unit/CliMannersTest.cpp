@@ -73,6 +73,11 @@ TEST(CliManners, ErrorsSayWhatToDoAndKeepTheirCode) {
   test::TempDir home;
   test::WriteWholeFile(home / "zeros.img", std::vector<uint8_t>(65536, 0));
   test::WriteWholeFile(home / "short.img", std::vector<uint8_t>(1000, 0));
+  // A whole-disk image: its file systems lie behind the table, not at its start.
+  ASSERT_EQ(test::RunShell("truncate -s 4M " + Quote(home / "disk.img") + " && echo 'start=2048, type=c' | " +
+                           "sfdisk -q " + Quote(home / "disk.img"))
+                .exit,
+            0);
   struct Case {
     std::string arguments;
     const char* message;
@@ -83,6 +88,8 @@ TEST(CliManners, ErrorsSayWhatToDoAndKeepTheirCode) {
        "no FAT or NTFS file system was found at its start; a deep scan (without --quick) searches the whole "
        "medium",
        50},
+      {"scan --quick " + Quote(home / "disk.img"),
+       "this is a whole-disk image with a dos partition table: scan one", 50},
       {"probe " + Quote(home / "short.img"), "the file is 1000 bytes long, smaller than a boot area", 30},
       {"scan " + Quote(home / "short.img"), "the file is 1000 bytes long, smaller than a boot area", 30},
   };
