@@ -13,7 +13,8 @@ const std::string& KnownExtensionList() {
 
 bool IsPhotoExtension(std::string_view ext) {
   if (ext.empty()) return false;
-  const std::string dotted = "." + ToLowerAscii(ext);
+  std::string dotted(1, '.');
+  dotted += ToLowerAscii(ext);  // not "." + ...: GCC 12 at -O3 warns falsely on that insert
   return kPhotoList.find(dotted) != std::string_view::npos;
 }
 
