@@ -173,9 +173,8 @@ TEST(FatQuickScanFragments, FragmentedFileStopsWhereTheFreeRunEnds) {
   EXPECT_EQ(v->engine->Recover(&v->At("/frag/!ig.bin"), destination, 1), kErrorHandleEof);
   EXPECT_EQ(report.lastPercent, 100);
   EXPECT_EQ(report.lastResult, kErrorHandleEof);
-  const auto bytes = test::ReadWholeFile(destination);
-  EXPECT_GT(bytes.size(), 0u);
-  EXPECT_LT(bytes.size(), 9000u);
+  // The copy failed: no partial file may pass for the recovered one.
+  EXPECT_FALSE(std::filesystem::exists(destination));
 }
 
 // Recovering a deleted folder copies its subtree; the copies match.
