@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include "ui/windows/ModeBar.h"
 #include "ui/windows/ResultsPage.h"
 #include "ui/windows/WindowDrag.h"
+#include "ui/windows/WindowLayoutMemory.h"
 #include "ui/windows/WorkflowEvents.h"
 #include "ui/workflow/MessageFormat.h"
 
@@ -44,6 +46,7 @@ QString WebPageOf(const char* item) {
 }  // namespace
 
 CMainWnd::CMainWnd() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), controls_(this) {
+  setObjectName(QStringLiteral("MainWnd"));
   setWindowTitle(QStringLiteral("Kestrova"));
   setWindowIcon(QIcon(SkinPackage::Embedded().Pixmap(QStringLiteral("Icon/app.png"))));
   setAttribute(Qt::WA_StyledBackground);
@@ -65,6 +68,9 @@ CMainWnd::CMainWnd() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), c
   media_->StartDeviceMonitor();
   ShowStartLayout();
   UpdateSelectionSummary();
+  RestoreWindowLayout(*this);
+  // The menu's Exit quits without closing the window first.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { SaveWindowLayout(*this); });
 }
 
 CMainWnd::~CMainWnd() = default;
@@ -342,6 +348,11 @@ int CMainWnd::CurrentPage() const { return tabPage_->currentIndex(); }
 void CMainWnd::UpdateMaximiseButtons() {
   maxBtn_->setVisible(!isMaximized());
   restoreBtn_->setVisible(isMaximized());
+}
+
+void CMainWnd::closeEvent(QCloseEvent* event) {
+  SaveWindowLayout(*this);
+  QWidget::closeEvent(event);
 }
 
 void CMainWnd::changeEvent(QEvent* event) {

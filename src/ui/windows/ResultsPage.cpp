@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTextEdit>
@@ -87,6 +88,18 @@ ResultsPage::ResultsPage(QWidget* root, RecoverySession& session, const ModeBar&
   chkAllListSel_ = controls_.Need<QCheckBox>(QStringLiteral("ChkAllListSel"));
   filePages_ = controls_.Need<CPaginationUI>(QStringLiteral("FilePages"));
   previewEdit_ = controls_.Need<QTextEdit>(QStringLiteral("PreviewEdit"));
+  // The list takes what the window gains; the side column keeps its width
+  // until the user drags it. Sizes the user chose come back with the window.
+  if (auto* split = controls_.Need<QSplitter>(QStringLiteral("ResultSplitter"))) {
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({230, 1000});
+  }
+  if (auto* side = controls_.Need<QSplitter>(QStringLiteral("SideSplitter"))) {
+    side->setStretchFactor(0, 3);
+    side->setStretchFactor(1, 2);
+    side->setSizes({300, 200});
+  }
   // Room for a whole date and time; names and paths take what is left.
   const int widths[] = {170, 150, 76, 140, 140, 150};
   for (int column = 0; column < static_cast<int>(std::size(widths)); ++column) {
