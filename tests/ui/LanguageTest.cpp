@@ -18,6 +18,7 @@
 #include "ui/skin/SkinLoader.h"
 #include "ui/windows/CMainWnd.h"
 #include "ui/windows/CMessageBox.h"
+#include "ui/workflow/LocaleText.h"
 
 namespace kestrova::ui {
 namespace {
@@ -77,6 +78,26 @@ TEST(Language, MissingLanguageFileLeavesTextsEmptyWithoutACrash) {
   CMessageBox box(CMessageBox::kError, &window, QStringLiteral("x"));
   EXPECT_TRUE(TextOf(box, "title").isEmpty());
   EXPECT_TRUE(MessageText("MSG0401").isEmpty());
+}
+
+TEST(Language, SizesAndTimesFollowTheLanguage) {
+  struct Case {
+    const char* language;
+    const char* size;
+    const char* time;
+  };
+  // 24694000 bytes are 23.55 MB; the FILETIME is 2023-07-14 18:22:05.
+  const Case cases[] = {{"English", "23.55 MB", "2023-7-14 18:22:05"},
+                        {"Deutsch", "23,55 MB", "14.07.2023 18:22:05"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    test::TestLanguage language;
+    language.store().SetLanguage(c.language);
+    ASSERT_EQ(language.store().CurrentLanguage(), c.language);
+    EXPECT_EQ(SizeText(24694000), QString::fromUtf8(c.size));
+    EXPECT_EQ(DateTimeText(133338325250000000ull), QString::fromUtf8(c.time));
+    EXPECT_EQ(DateTimeText(0), QStringLiteral("    ----    ")) << "no time stays a dash";
+  }
 }
 
 // Each language file holds every text the program asks for, and every key of

@@ -26,6 +26,7 @@
 #include "ui/windows/WindowDrag.h"
 #include "ui/windows/WindowLayoutMemory.h"
 #include "ui/windows/WorkflowEvents.h"
+#include "ui/workflow/LocaleText.h"
 #include "ui/workflow/MessageFormat.h"
 
 namespace kestrova::ui {
@@ -380,7 +381,7 @@ void CMainWnd::UpdateSelectionSummary() {
     return;
   }
   btnRecover_->setEnabled(true);
-  const std::string size = FormatSize(static_cast<int64_t>(session_.CheckedBytes()));
+  const std::string size = SizeText(static_cast<int64_t>(session_.CheckedBytes())).toStdString();
   selectedFileInfo_->setText(QString::fromStdString(
       FillIn(MessageText("MSG0804").toStdString(), {size, std::to_string(session_.checked.size())})));
 }

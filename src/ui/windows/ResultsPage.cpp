@@ -25,6 +25,7 @@
 #include "ui/skin/SkinPackage.h"
 #include "ui/windows/MainWndRoles.h"
 #include "ui/windows/ModeBar.h"
+#include "ui/workflow/LocaleText.h"
 #include "ui/workflow/MessageFormat.h"
 #include "ui/workflow/RecordStateText.h"
 #include "ui/workflow/RecoverySession.h"
@@ -369,9 +370,8 @@ void ResultsPage::ShowListPage(int page) {
     const QString path = Text(file.path);
     auto* row = new QTreeWidgetItem(
         fileList_,
-        {name, StateText(state),
-         r.isFolder != 0 ? QString() : Text(FormatSize(static_cast<int64_t>(r.fileSize))),
-         Text(FileTimeText(r.writeTime)), Text(FileTimeText(r.creationTime)), path, Text(TypeColumnText(r))});
+        {name, StateText(state), r.isFolder != 0 ? QString() : SizeText(static_cast<int64_t>(r.fileSize)),
+         DateTimeText(r.writeTime), DateTimeText(r.creationTime), path, Text(TypeColumnText(r))});
     row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
     row->setCheckState(0, session_.IsChecked(r) ? Qt::Checked : Qt::Unchecked);
     row->setData(0, kListIndexRole, static_cast<qulonglong>(i));
