@@ -214,10 +214,10 @@ void ResultsPage::BuildTypeTree() {
     const int count = static_cast<int>(indexes.size());
     // Names without an extension are filed under the key "unknow"; the tree
     // says what they are.
-    const QString caption = option != modes_.OtherOption()
-                                ? Text(TrimOptionText(option->text().toStdString()))
-                            : key == "unknow" ? MessageText("MSG0832")
-                                              : QStringLiteral("%1 Files").arg(Text(key).toUpper());
+    const QString caption =
+        option != modes_.OtherOption() ? Text(TrimOptionText(option->text().toStdString()))
+        : key == "unknow"              ? MessageText("MSG0832")
+                          : Text(TypeNameText("ExtensionFiles", "%1 Files")).arg(Text(key).toUpper());
     const QString text = QStringLiteral("%1 (%2)").arg(caption).arg(count);
     QTreeWidgetItem* node = typeTree_->AddNode(Text(key), text, option->icon(), groupNode);
     node->setData(0, kTypeKeyRole, Text(key));
