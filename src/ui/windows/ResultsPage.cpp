@@ -212,17 +212,10 @@ void ResultsPage::BuildTypeTree() {
     }
     if (groupNode == nullptr) continue;
     const int count = static_cast<int>(indexes.size());
-    // Names without an extension are filed under the key "unknow"; the tree
-    // says what they are.
-    const QString caption =
-        option != modes_.OtherOption() ? Text(TrimOptionText(option->text().toStdString()))
-        : key == "unknow"              ? MessageText("MSG0832")
-                          : Text(TypeNameText("ExtensionFiles", "%1 Files")).arg(Text(key).toUpper());
-    const QString text = QStringLiteral("%1 (%2)").arg(caption).arg(count);
-    QTreeWidgetItem* node = typeTree_->AddNode(Text(key), text, option->icon(), groupNode);
+    // Named with the group captions below.
+    QTreeWidgetItem* node = typeTree_->AddNode(Text(key), QString(), option->icon(), groupNode);
     node->setData(0, kTypeKeyRole, Text(key));
     node->setData(0, kFileCountRole, count);
-    node->setToolTip(0, text);
     groupNode->setData(0, kFileCountRole, CountOf(groupNode) + count);
     groupNode->setHidden(false);
   }
@@ -285,10 +278,28 @@ void ResultsPage::BuildFolderTree() {
   SyncTreeChecks();
 }
 
+QString ResultsPage::TypeCaption(const std::string& key) const {
+  QCheckBox* option = modes_.OptionForType(key);
+  if (option == nullptr) return Text(key);
+  if (option != modes_.OtherOption()) return Text(TrimOptionText(option->text().toStdString()));
+  // Names without an extension are filed under the key "unknow"; the tree
+  // says what they are.
+  if (key == "unknow") return MessageText("MSG0832");
+  return Text(TypeNameText("ExtensionFiles", "%1 Files")).arg(Text(key).toUpper());
+}
+
 void ResultsPage::SetGroupCaptions() {
   for (const Group& group : kGroups) {
     QTreeWidgetItem* node = typeTree_->FindNode(QString::fromLatin1(group.node));
     if (node == nullptr) continue;
+    for (int i = 0; i < node->childCount(); ++i) {
+      QTreeWidgetItem* type = node->child(i);
+      const QString text = QStringLiteral("%1 (%2)")
+                               .arg(TypeCaption(type->data(0, kTypeKeyRole).toString().toStdString()))
+                               .arg(CountOf(type));
+      type->setText(0, text);
+      type->setToolTip(0, text);
+    }
     const QString caption = MessageText(group.caption);
     node->setText(0, node->isHidden() || node->childCount() == 0
                          ? caption
