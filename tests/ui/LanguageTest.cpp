@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,6 +19,8 @@
 #include "ui/skin/SkinLoader.h"
 #include "ui/windows/CMainWnd.h"
 #include "ui/windows/CMessageBox.h"
+#include "ui/workflow/LocaleText.h"
+#include "ui/workflow/ResultTypes.h"
 
 namespace kestrova::ui {
 namespace {
@@ -77,6 +80,35 @@ TEST(Language, MissingLanguageFileLeavesTextsEmptyWithoutACrash) {
   CMessageBox box(CMessageBox::kError, &window, QStringLiteral("x"));
   EXPECT_TRUE(TextOf(box, "title").isEmpty());
   EXPECT_TRUE(MessageText("MSG0401").isEmpty());
+}
+
+TEST(Language, SizesTimesAndTypeNamesFollowTheLanguage) {
+  struct Case {
+    const char* language;
+    const char* size;
+    const char* time;
+    const char* folder;
+    const char* noExtension;
+  };
+  // 24694000 bytes are 23.55 MB; the FILETIME is 2023-07-14 18:22:05.
+  const Case cases[] = {{"English", "23.55 MB", "2023-7-14 18:22:05", "folder", "file"},
+                        {"Deutsch", "23,55 MB", "14.07.2023 18:22:05", "Ordner", "Datei"}};
+  FoundItemRecord folder = EmptyRecord();
+  std::snprintf(folder.name, sizeof folder.name, "DCIM");
+  folder.isFolder = 1;
+  FoundItemRecord makefile = EmptyRecord();
+  std::snprintf(makefile.name, sizeof makefile.name, "Makefile");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    test::TestLanguage language;
+    language.store().SetLanguage(c.language);
+    ASSERT_EQ(language.store().CurrentLanguage(), c.language);
+    EXPECT_EQ(SizeText(24694000), QString::fromUtf8(c.size));
+    EXPECT_EQ(DateTimeText(133338325250000000ull), QString::fromUtf8(c.time));
+    EXPECT_EQ(DateTimeText(0), QStringLiteral("    ----    ")) << "no time stays a dash";
+    EXPECT_EQ(TypeColumnText(folder), c.folder);
+    EXPECT_EQ(TypeColumnText(makefile), c.noExtension);
+  }
 }
 
 // Each language file holds every text the program asks for, and every key of

@@ -139,6 +139,12 @@ TEST(MainWnd, TypeTreeGroupsWhatWasFoundByTheCheckedFileTypes) {
   EXPECT_TRUE(test::LabelText(window, "Txt1").contains(QStringLiteral(">6<")))
       << "the files listed: those of the chosen types";
 
+  // The type nodes follow a change of language.
+  language.store().SetLanguage("Deutsch");
+  window.OnLanguageChanged();
+  EXPECT_EQ(ChildTexts(tree->FindNode("NodeOther")),
+            (QStringList{QStringLiteral("BIN-Dateien (1)"), QStringLiteral("Dateien ohne Endung (1)")}));
+
   // Without "Other Files" chosen, files of unknown types are not listed.
   Control<QCheckBox>(window, "OptOtherFileItem")->setChecked(false);
   ShowResults(window, window.Session().results);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -75,6 +76,54 @@ PreviewState PrepareFromFile(const std::string& source, const std::string& name)
 }
 
 std::string PreviewFixture(const std::string& name) { return test::FixturePath("preview/" + name); }
+
+// Every picture shown in the pane, top to bottom.
+std::vector<QImage> PicturesIn(QTextEdit* pane) {
+  std::vector<QImage> pictures;
+  for (QTextBlock block = pane->document()->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat format = it.fragment().charFormat();
+      if (!format.isImageFormat()) continue;
+      pictures.push_back(pane->document()
+                             ->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()))
+                             .value<QImage>());
+    }
+  }
+  return pictures;
+}
+
+// A PDF of one page per colour (r g b, 0 to 1), each page filled with it.
+std::string FilledPagesPdf(const std::vector<std::string>& colours) {
+  const int count = static_cast<int>(colours.size());
+  std::vector<std::string> objects;
+  std::string kids;
+  for (int i = 0; i < count; ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
+  for (int i = 0; i < count; ++i) {
+    const std::string content = colours[i] + " rg 0 0 200 200 re f";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " +
+                      std::to_string(4 + 2 * i) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                      "\nendstream");
+  }
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
 
 // The picture shown in the pane (null when there is none).
 QImage PictureIn(QTextEdit* pane) {
@@ -322,6 +371,28 @@ TEST_F(PreviewTest, DocumentsAndArchivesShowTheirContent) {
   // The square drawn on the page is dark blue; its corner is white paper.
   EXPECT_LT(page.pixelColor(page.width() / 2, page.height() / 2).lightness(), 100);
   EXPECT_GT(page.pixelColor(2, 2).lightness(), 200);
+  EXPECT_EQ(PreviewFiles(), std::vector<std::string>{"tmp.jpg"});
+}
+
+TEST_F(PreviewTest, EveryPageOfAPdfIsShownInOrder) {
+  TempDir scratch;
+  const std::string source = scratch.path() + "/pages.pdf";
+  {
+    std::ofstream out(source, std::ios::binary);
+    out << FilledPagesPdf({"0 0 1", "1 0 0"});
+  }
+  const PreviewState state = PrepareFromFile(source, "pages.pdf");
+  ASSERT_EQ(ShowPreparedPreview(nullptr, &pane_, state, "cannot"), PreviewShown::kPicture);
+  const std::vector<QImage> pages = PicturesIn(&pane_);
+  ASSERT_EQ(pages.size(), 2u);
+  const QColor first = pages[0].pixelColor(pages[0].width() / 2, pages[0].height() / 2);
+  const QColor second = pages[1].pixelColor(pages[1].width() / 2, pages[1].height() / 2);
+  EXPECT_GT(first.blue(), 200);
+  EXPECT_LT(first.red(), 60);
+  EXPECT_GT(second.red(), 200);
+  EXPECT_LT(second.blue(), 60);
+  // The second page is reached by scrolling down the pane.
+  EXPECT_GT(pane_.verticalScrollBar()->maximum(), 0);
   EXPECT_EQ(PreviewFiles(), std::vector<std::string>{"tmp.jpg"});
 }
 

@@ -43,23 +43,41 @@ double ResolutionFor(const poppler::rectf& box) {
 
 std::string CPDF::PageImagePath() { return WorkingFolder() + "tmp.jpg"; }
 
-int CPDF::Convert(const std::string& path, QString& text) {
-  text.clear();
+namespace {
+
+std::unique_ptr<poppler::document> OpenDocument(const std::string& path) {
   poppler::set_debug_error_function(QuietPoppler, nullptr);
   std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path));
-  if (!document || document->is_locked() || document->pages() < 1) return 87;
-  std::unique_ptr<poppler::page> page(document->create_page(0));
-  if (!page) return 87;
+  if (!document || document->is_locked() || document->pages() < 1) return nullptr;
+  return document;
+}
+
+// The page rendered into an image of its own; null when it does not render.
+QImage RenderPage(poppler::document& document, int index) {
+  std::unique_ptr<poppler::page> page(document.create_page(index));
+  if (!page) return {};
   const double dpi = ResolutionFor(page->page_rect());
-  if (dpi <= 0) return 87;
+  if (dpi <= 0) return {};
   poppler::page_renderer renderer;
   renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
   renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
   const poppler::image rendered = renderer.render_page(page.get(), dpi, dpi);
   const QImage::Format format = QtFormatOf(rendered.format());
-  if (!rendered.is_valid() || format == QImage::Format_Invalid) return 87;
-  const QImage image(reinterpret_cast<const uchar*>(rendered.const_data()), rendered.width(),
-                     rendered.height(), rendered.bytes_per_row(), format);
+  if (!rendered.is_valid() || format == QImage::Format_Invalid) return {};
+  // A copy: the rendered data goes with `rendered`.
+  return QImage(reinterpret_cast<const uchar*>(rendered.const_data()), rendered.width(), rendered.height(),
+                rendered.bytes_per_row(), format)
+      .copy();
+}
+
+}  // namespace
+
+int CPDF::Convert(const std::string& path, QString& text) {
+  text.clear();
+  std::unique_ptr<poppler::document> document = OpenDocument(path);
+  if (!document) return 87;
+  const QImage image = RenderPage(*document, 0);
+  if (image.isNull()) return 87;
   // Written beside the picture first, then moved over it in one step.
   const std::string page1 = WorkingFolder() + "pdf-000001.png";
   if (!image.save(QString::fromStdString(page1), "PNG")) return 87;
@@ -68,6 +86,20 @@ int CPDF::Convert(const std::string& path, QString& text) {
     return 87;
   }
   return 0;
+}
+
+std::vector<QImage> CPDF::LaterPages(const std::string& path, int limit) {
+  std::vector<QImage> pages;
+  std::unique_ptr<poppler::document> document = OpenDocument(path);
+  if (!document) return pages;
+  const int last = std::min(document->pages(), limit);
+  for (int index = 1; index < last; ++index) pages.push_back(RenderPage(*document, index));
+  return pages;
+}
+
+int CPDF::PageCount(const std::string& path) {
+  std::unique_ptr<poppler::document> document = OpenDocument(path);
+  return document ? document->pages() : 0;
 }
 
 }  // namespace kestrova::ui

@@ -12,6 +12,7 @@
 #include "ui/preview/PreviewDisplay.h"
 #include "ui/skin/LanguageTexts.h"
 #include "ui/windows/CRecoverProcessWnd.h"
+#include "ui/workflow/LocaleText.h"
 #include "ui/workflow/RecoverFolder.h"
 
 namespace kestrova::ui {
@@ -94,8 +95,7 @@ void CPreviewWnd::ShowCurrent() {
 void CPreviewWnd::ShowTitle(const QSize& pictureSize) {
   QString text = QString::fromUtf8(current_.Name().data(), static_cast<qsizetype>(current_.Name().size()));
   if (!current_.isFolder)
-    text += QStringLiteral(" \u2013 ") +
-            QString::fromStdString(FormatSize(static_cast<int64_t>(current_.fileSize)));
+    text += QStringLiteral(" \u2013 ") + SizeText(static_cast<int64_t>(current_.fileSize));
   if (pictureSize.isValid())
     text += QStringLiteral(" \u2013 %1 \u00d7 %2").arg(pictureSize.width()).arg(pictureSize.height());
   title_->setText(text);

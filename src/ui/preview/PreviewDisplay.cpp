@@ -30,7 +30,10 @@ PreviewPreparer& PreparerOverride() {
 
 void ShowText(QTextEdit* pane, const QString& text) { pane->setPlainText(text); }
 
-// The PDF's first page, or its first bytes as text when it cannot be rendered.
+void InsertImage(QTextEdit* pane, QImage image);
+
+// The PDF's pages one under the other, each fitted to the pane, or its first
+// bytes as text when it cannot be rendered.
 PreviewShown ShowPdf(QTextEdit* pane, const PreviewState& state, const QString& cannotShow) {
   CPDF viewer;
   QString unused;
@@ -38,13 +41,34 @@ PreviewShown ShowPdf(QTextEdit* pane, const PreviewState& state, const QString& 
     ShowText(pane, ReadFileHeadAsText(state.tempPath));
     return PreviewShown::kFallbackText;
   }
+  const std::vector<QImage> later = CPDF::LaterPages(state.tempPath, kPdfMaxShownPages);
+  const int pageCount = CPDF::PageCount(state.tempPath);
   // The page picture is now the one preview file: the document goes.
   std::error_code ignored;
   std::filesystem::remove(state.tempPath, ignored);
   RememberPreviewFile(CPDF::PageImagePath());
-  if (InsertPicture(pane, CPDF::PageImagePath())) return PreviewShown::kPicture;
-  ShowText(pane, cannotShow);
-  return PreviewShown::kCannotShow;
+  if (!InsertPicture(pane, CPDF::PageImagePath())) {
+    ShowText(pane, cannotShow);
+    return PreviewShown::kCannotShow;
+  }
+  for (const QImage& page : later) {
+    QTextCursor cursor(pane->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    if (page.isNull()) {
+      cursor.insertText(cannotShow);
+    } else {
+      InsertImage(pane, page);
+    }
+  }
+  if (pageCount > kPdfMaxShownPages) {
+    // Numbers only, so the note reads the same in every language.
+    QTextCursor cursor(pane->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("1\u2013%1 / %2").arg(kPdfMaxShownPages).arg(pageCount));
+  }
+  return PreviewShown::kPicture;
 }
 
 // A damaged picture is read whole into memory only up to this size.
@@ -96,6 +120,14 @@ bool InsertPicture(QTextEdit* pane, const std::string& path, bool* partial) {
     if (image.isNull()) return false;
     if (partial != nullptr) *partial = true;
   }
+  InsertImage(pane, std::move(image));
+  return true;
+}
+
+namespace {
+
+// Appends the picture, scaled down to fit the pane, centred in the last block.
+void InsertImage(QTextEdit* pane, QImage image) {
   const qreal margin = pane->document()->documentMargin();
   const QSize room = pane->viewport()->size() - QSize(int(2 * margin) + 2, int(2 * margin) + 2);
   if (room.width() >= 16 && room.height() >= 16 &&
@@ -111,8 +143,9 @@ bool InsertPicture(QTextEdit* pane, const std::string& path, bool* partial) {
   centred.setAlignment(Qt::AlignHCenter);
   cursor.setBlockFormat(centred);
   cursor.insertImage(name.toString());
-  return true;
 }
+
+}  // namespace
 
 PreviewShown ShowPreparedPreview(QWidget* owner, QTextEdit* pane, const PreviewState& state,
                                  const QString& cannotShow) {

@@ -1,7 +1,7 @@
 #pragma once
 // Shows what the preparation step extracted, by the kind of file: a picture
-// scaled into the pane, a document's or archive's text (the PDF's first
-// page as a picture), audio and video in a player, anything else as text.
+// scaled into the pane, a document's or archive's text (a PDF's pages
+// one under the other as pictures), audio and video in a player, anything else as text.
 // Kept apart from the windows so that it can be driven with a state alone.
 #include <QByteArray>
 #include <QImage>

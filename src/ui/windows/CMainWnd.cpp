@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLabel>
@@ -23,7 +24,9 @@
 #include "ui/windows/ModeBar.h"
 #include "ui/windows/ResultsPage.h"
 #include "ui/windows/WindowDrag.h"
+#include "ui/windows/WindowLayoutMemory.h"
 #include "ui/windows/WorkflowEvents.h"
+#include "ui/workflow/LocaleText.h"
 #include "ui/workflow/MessageFormat.h"
 
 namespace kestrova::ui {
@@ -44,6 +47,7 @@ QString WebPageOf(const char* item) {
 }  // namespace
 
 CMainWnd::CMainWnd() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), controls_(this) {
+  setObjectName(QStringLiteral("MainWnd"));
   setWindowTitle(QStringLiteral("Kestrova"));
   setWindowIcon(QIcon(SkinPackage::Embedded().Pixmap(QStringLiteral("Icon/app.png"))));
   setAttribute(Qt::WA_StyledBackground);
@@ -65,6 +69,9 @@ CMainWnd::CMainWnd() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), c
   media_->StartDeviceMonitor();
   ShowStartLayout();
   UpdateSelectionSummary();
+  RestoreWindowLayout(*this);
+  // The menu's Exit quits without closing the window first.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { SaveWindowLayout(*this); });
 }
 
 CMainWnd::~CMainWnd() = default;
@@ -344,6 +351,11 @@ void CMainWnd::UpdateMaximiseButtons() {
   restoreBtn_->setVisible(isMaximized());
 }
 
+void CMainWnd::closeEvent(QCloseEvent* event) {
+  SaveWindowLayout(*this);
+  QWidget::closeEvent(event);
+}
+
 void CMainWnd::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange) UpdateMaximiseButtons();
@@ -369,7 +381,7 @@ void CMainWnd::UpdateSelectionSummary() {
     return;
   }
   btnRecover_->setEnabled(true);
-  const std::string size = FormatSize(static_cast<int64_t>(session_.CheckedBytes()));
+  const std::string size = SizeText(static_cast<int64_t>(session_.CheckedBytes())).toStdString();
   selectedFileInfo_->setText(QString::fromStdString(
       FillIn(MessageText("MSG0804").toStdString(), {size, std::to_string(session_.checked.size())})));
 }

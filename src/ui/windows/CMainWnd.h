@@ -14,6 +14,7 @@
 #include "ui/workflow/RecoverySession.h"
 
 class QCheckBox;
+class QCloseEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -71,6 +72,8 @@ class CMainWnd : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // Remembers the window's size and place and its splitters for the next run.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   // Frame, pages and navigation (CMainWnd.cpp).

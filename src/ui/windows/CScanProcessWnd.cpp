@@ -14,6 +14,7 @@
 #include "ui/windows/CMessageBox.h"
 #include "ui/windows/StageText.h"
 #include "ui/windows/WorkflowEvents.h"
+#include "ui/workflow/LocaleText.h"
 
 namespace kestrova::ui {
 
@@ -148,9 +149,8 @@ int32_t CScanProcessWnd::OnScanProgress(void* user, int32_t progress, int32_t we
   if (totalSectors != 0 && self->entryBytes_ > 0 && entrySeconds >= 1) {
     const double done = static_cast<double>(self->entryBytes_) * static_cast<double>(doneSectors) /
                         static_cast<double>(totalSectors);
-    time += QStringLiteral("   ") +
-            QString::fromStdString(FormatSize(static_cast<int64_t>(done / entrySeconds))) +
-            QStringLiteral("/s");
+    time +=
+        QStringLiteral("   ") + SizeText(static_cast<int64_t>(done / entrySeconds)) + QStringLiteral("/s");
   }
   self->PostText(QStringLiteral("time"), time);
   self->PostProgress(percent);

@@ -25,6 +25,7 @@
 #include "ui/windows/CMessageBox.h"
 #include "ui/windows/MainWndRoles.h"
 #include "ui/windows/UserDialogs.h"
+#include "ui/workflow/LocaleText.h"
 #include "ui/workflow/MediaEntries.h"
 #include "ui/workflow/RecoverySession.h"
 
@@ -199,7 +200,7 @@ void MediaPage::AddVolumeRow(CListExUI::Node* diskNode, SourceEntry* entry) {
                                : Text(v.fileSystem);
   auto* row =
       diskList_->AddRow(diskNode, SkinPackage::Embedded().Pixmap(removable ? "drive_usb.png" : "drive.png"),
-                        {name, type, Text(FormatSize(v.totalBytes))});
+                        {name, type, SizeText(v.totalBytes)});
   row->setData(0, kEntryRole, QVariant::fromValue(reinterpret_cast<quintptr>(entry)));
   row->setData(0, kDiskRole, -1);
   row->setToolTip(0, RegionName(v));
@@ -219,9 +220,9 @@ void MediaPage::AddImageRow(SourceEntry* entry) {
     row->setData(0, kDiskRole, -1);
     parent = row->GetNode();
   }
-  auto* row = diskList_->AddRow(parent, skin.Pixmap("image_file.png"),
-                                {FileNameOf(entry->imagePath), FileSystemOfImage(entry->imagePath),
-                                 Text(FormatSize(entry->imageBytes))});
+  auto* row = diskList_->AddRow(
+      parent, skin.Pixmap("image_file.png"),
+      {FileNameOf(entry->imagePath), FileSystemOfImage(entry->imagePath), SizeText(entry->imageBytes)});
   row->setData(0, kEntryRole, QVariant::fromValue(reinterpret_cast<quintptr>(entry)));
   row->setData(0, kDiskRole, -1);
   row->setToolTip(0, Text(entry->imagePath));
@@ -350,19 +351,19 @@ void MediaPage::FillEntryLabels(const SourceEntry& entry) {
   ClearEntryLabels();
   if (entry.IsImage()) {
     SetLabel(1, KeyAndValue("MSG0209", Text(entry.imagePath)));
-    SetLabel(2, KeyAndValue("MSG0210", Text(FormatSize(entry.imageBytes))));
+    SetLabel(2, KeyAndValue("MSG0210", SizeText(entry.imageBytes)));
     return;
   }
   const VolumeEntry& v = entry.volume;
   SetLabel(1, KeyAndValue("MSG0203", Text(DeviceOf(v))));
   SetLabel(2, KeyAndValue("MSG0204", Text(v.label)));
   SetLabel(3, KeyAndValue("MSG0205", Text(v.fileSystem)));
-  SetLabel(4, KeyAndValue("MSG0206", Text(FormatSize(v.totalBytes))));
+  SetLabel(4, KeyAndValue("MSG0206", SizeText(v.totalBytes)));
   // Only a mounted file system tells how much of it is used: an unmounted
   // one would show everything used and nothing free.
   const bool usageKnown = !v.mountPoint.empty();
-  SetLabel(5, KeyAndValue("MSG0207", usageKnown ? Text(FormatSize(v.usedBytes)) : MessageText("MSG0230")));
-  SetLabel(6, KeyAndValue("MSG0208", usageKnown ? Text(FormatSize(v.freeBytes)) : MessageText("MSG0230")));
+  SetLabel(5, KeyAndValue("MSG0207", usageKnown ? SizeText(v.usedBytes) : MessageText("MSG0230")));
+  SetLabel(6, KeyAndValue("MSG0208", usageKnown ? SizeText(v.freeBytes) : MessageText("MSG0230")));
   SetLabel(7, RegionName(v));
   if (v.found) SetLabel(8, MessageText("MSG0224"));
 }
@@ -403,7 +404,7 @@ void MediaPage::OnDiskRowSelected() {
   const int disk = row->data(0, kDiskRole).toInt();
   uint64_t bytes = 0;
   if (disk >= 0 && platform::GetDiskLength(disk, bytes) == 0) {
-    SetLabel(2, KeyAndValue("MSG0206", Text(FormatSize(static_cast<int64_t>(bytes)))));
+    SetLabel(2, KeyAndValue("MSG0206", SizeText(static_cast<int64_t>(bytes))));
     SetLabel(3, Text(platform::DiskPath(disk)));
   }
 }

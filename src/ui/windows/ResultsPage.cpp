@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTextEdit>
@@ -24,6 +25,7 @@
 #include "ui/skin/SkinPackage.h"
 #include "ui/windows/MainWndRoles.h"
 #include "ui/windows/ModeBar.h"
+#include "ui/workflow/LocaleText.h"
 #include "ui/workflow/MessageFormat.h"
 #include "ui/workflow/RecordStateText.h"
 #include "ui/workflow/RecoverySession.h"
@@ -87,6 +89,18 @@ ResultsPage::ResultsPage(QWidget* root, RecoverySession& session, const ModeBar&
   chkAllListSel_ = controls_.Need<QCheckBox>(QStringLiteral("ChkAllListSel"));
   filePages_ = controls_.Need<CPaginationUI>(QStringLiteral("FilePages"));
   previewEdit_ = controls_.Need<QTextEdit>(QStringLiteral("PreviewEdit"));
+  // The list takes what the window gains; the side column keeps its width
+  // until the user drags it. Sizes the user chose come back with the window.
+  if (auto* split = controls_.Need<QSplitter>(QStringLiteral("ResultSplitter"))) {
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({230, 1000});
+  }
+  if (auto* side = controls_.Need<QSplitter>(QStringLiteral("SideSplitter"))) {
+    side->setStretchFactor(0, 3);
+    side->setStretchFactor(1, 2);
+    side->setSizes({300, 200});
+  }
   // Room for a whole date and time; names and paths take what is left.
   const int widths[] = {170, 150, 76, 140, 140, 150};
   for (int column = 0; column < static_cast<int>(std::size(widths)); ++column) {
@@ -198,17 +212,10 @@ void ResultsPage::BuildTypeTree() {
     }
     if (groupNode == nullptr) continue;
     const int count = static_cast<int>(indexes.size());
-    // Names without an extension are filed under the key "unknow"; the tree
-    // says what they are.
-    const QString caption = option != modes_.OtherOption()
-                                ? Text(TrimOptionText(option->text().toStdString()))
-                            : key == "unknow" ? MessageText("MSG0832")
-                                              : QStringLiteral("%1 Files").arg(Text(key).toUpper());
-    const QString text = QStringLiteral("%1 (%2)").arg(caption).arg(count);
-    QTreeWidgetItem* node = typeTree_->AddNode(Text(key), text, option->icon(), groupNode);
+    // Named with the group captions below.
+    QTreeWidgetItem* node = typeTree_->AddNode(Text(key), QString(), option->icon(), groupNode);
     node->setData(0, kTypeKeyRole, Text(key));
     node->setData(0, kFileCountRole, count);
-    node->setToolTip(0, text);
     groupNode->setData(0, kFileCountRole, CountOf(groupNode) + count);
     groupNode->setHidden(false);
   }
@@ -271,10 +278,28 @@ void ResultsPage::BuildFolderTree() {
   SyncTreeChecks();
 }
 
+QString ResultsPage::TypeCaption(const std::string& key) const {
+  QCheckBox* option = modes_.OptionForType(key);
+  if (option == nullptr) return Text(key);
+  if (option != modes_.OtherOption()) return Text(TrimOptionText(option->text().toStdString()));
+  // Names without an extension are filed under the key "unknow"; the tree
+  // says what they are.
+  if (key == "unknow") return MessageText("MSG0832");
+  return Text(TypeNameText("ExtensionFiles", "%1 Files")).arg(Text(key).toUpper());
+}
+
 void ResultsPage::SetGroupCaptions() {
   for (const Group& group : kGroups) {
     QTreeWidgetItem* node = typeTree_->FindNode(QString::fromLatin1(group.node));
     if (node == nullptr) continue;
+    for (int i = 0; i < node->childCount(); ++i) {
+      QTreeWidgetItem* type = node->child(i);
+      const QString text = QStringLiteral("%1 (%2)")
+                               .arg(TypeCaption(type->data(0, kTypeKeyRole).toString().toStdString()))
+                               .arg(CountOf(type));
+      type->setText(0, text);
+      type->setToolTip(0, text);
+    }
     const QString caption = MessageText(group.caption);
     node->setText(0, node->isHidden() || node->childCount() == 0
                          ? caption
@@ -356,9 +381,8 @@ void ResultsPage::ShowListPage(int page) {
     const QString path = Text(file.path);
     auto* row = new QTreeWidgetItem(
         fileList_,
-        {name, StateText(state),
-         r.isFolder != 0 ? QString() : Text(FormatSize(static_cast<int64_t>(r.fileSize))),
-         Text(FileTimeText(r.writeTime)), Text(FileTimeText(r.creationTime)), path, Text(TypeColumnText(r))});
+        {name, StateText(state), r.isFolder != 0 ? QString() : SizeText(static_cast<int64_t>(r.fileSize)),
+         DateTimeText(r.writeTime), DateTimeText(r.creationTime), path, Text(TypeColumnText(r))});
     row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
     row->setCheckState(0, session_.IsChecked(r) ? Qt::Checked : Qt::Unchecked);
     row->setData(0, kListIndexRole, static_cast<qulonglong>(i));

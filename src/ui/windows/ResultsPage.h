@@ -62,7 +62,9 @@ class ResultsPage : public QObject {
   void BuildFiles();
   void BuildTypeTree();
   void BuildFolderTree();
+  // The group nodes' and type nodes' texts, in the current language.
   void SetGroupCaptions();
+  QString TypeCaption(const std::string& key) const;
   void ShowView(bool byFolder);
   void OnNodeSelected();
   // The files (indexes into files_) under a node of the current view.

@@ -7,6 +7,7 @@
 #include "ui/skin/LanguageTexts.h"
 #include "ui/windows/CMessageBox.h"
 #include "ui/windows/UserDialogs.h"
+#include "ui/workflow/LocaleText.h"
 #include "ui/workflow/MessageFormat.h"
 #include "ui/workflow/RecoverySession.h"
 
@@ -44,10 +45,11 @@ bool ChooseRecoverFolder(QWidget* owner, RecoverySession& session, uint64_t byte
   }
   if (platform::PathVolume volume; platform::QueryPathVolume(path, volume) == kSuccess && volume.freeKnown &&
                                    volume.freeBytes < bytesNeeded) {
-    CMessageBox::Show(CMessageBox::kWarning, owner,
-                      QString::fromStdString(FillIn(MessageText("MSG1118").toStdString(),
-                                                    {FormatSize(static_cast<int64_t>(volume.freeBytes)),
-                                                     FormatSize(static_cast<int64_t>(bytesNeeded))})));
+    CMessageBox::Show(
+        CMessageBox::kWarning, owner,
+        QString::fromStdString(FillIn(MessageText("MSG1118").toStdString(),
+                                      {SizeText(static_cast<int64_t>(volume.freeBytes)).toStdString(),
+                                       SizeText(static_cast<int64_t>(bytesNeeded)).toStdString()})));
     return false;
   }
   session.outputFolder = path;

@@ -4,6 +4,7 @@
 
 #include "core/FileTime.h"
 #include "core/Text.h"
+#include "ui/skin/LanguageTexts.h"
 
 namespace kestrova::ui {
 
@@ -36,10 +37,16 @@ TypeMap BuildTypeMap(const std::vector<FoundItemRecord>& records) {
   return map;
 }
 
+std::string TypeNameText(const char* key, std::string_view fallback) {
+  LanguageStrings& store = UiLanguage();
+  std::string text = store.Text(store.Section("TypeNames"), key);
+  return text.empty() ? std::string(fallback) : text;
+}
+
 std::string TypeColumnText(const FoundItemRecord& record) {
-  if (record.isFolder != 0) return "folder";
+  if (record.isFolder != 0) return TypeNameText("Folder", "folder");
   const std::string_view name = record.Name();
-  if (name.find('.') == std::string_view::npos) return "file";
+  if (name.find('.') == std::string_view::npos) return TypeNameText("File", "file");
   return std::string(ExtensionOf(name));
 }
 

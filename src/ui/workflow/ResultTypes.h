@@ -21,7 +21,12 @@ using TypeMap = std::map<std::string, std::vector<FoundItemRecord>>;
 std::string TypeKeyOf(std::string_view name);
 TypeMap BuildTypeMap(const std::vector<FoundItemRecord>& records);
 
-// The list's type column: "folder", the name's extension as written, or "file".
+// A name of the language's section "TypeNames" ("Folder", "File",
+// "ExtensionFiles"); `fallback` when the language lacks it.
+std::string TypeNameText(const char* key, std::string_view fallback);
+
+// The list's type column: "folder", the name's extension as written, or
+// "file" (the two words in the chosen language).
 std::string TypeColumnText(const FoundItemRecord& record);
 
 // A FILETIME as "year-month-day hh:mm:ss" in the medium's own clock (no
