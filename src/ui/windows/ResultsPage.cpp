@@ -94,12 +94,13 @@ ResultsPage::ResultsPage(QWidget* root, RecoverySession& session, const ModeBar&
   if (auto* split = controls_.Need<QSplitter>(QStringLiteral("ResultSplitter"))) {
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
-    split->setSizes({230, 1000});
+    split->setSizes({260, 1000});
   }
   if (auto* side = controls_.Need<QSplitter>(QStringLiteral("SideSplitter"))) {
-    side->setStretchFactor(0, 3);
-    side->setStretchFactor(1, 2);
-    side->setSizes({300, 200});
+    // Half for the preview: a picture and the note under it need the height.
+    side->setStretchFactor(0, 1);
+    side->setStretchFactor(1, 1);
+    side->setSizes({250, 250});
   }
   // Room for a whole date and time; names and paths take what is left.
   const int widths[] = {170, 150, 76, 140, 140, 150};
