@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,17 +27,29 @@ struct ListedEntry {
   std::string kind;
 };
 
+// The text after `key` on `line` up to the first of `stops`; "" when the key
+// is missing. (Plain searches: std::regex trips GCC 12's uninitialised-use
+// warning under the sanitizers.)
+std::string ValueAfter(const std::string& line, const std::string& key, const char* stops) {
+  const size_t at = line.find(key);
+  if (at == std::string::npos) return {};
+  size_t from = at + key.size();
+  while (from < line.size() && line[from] == ' ') ++from;
+  return line.substr(from, line.find_first_of(stops, from) - from);
+}
+
 std::vector<ListedEntry> ParseList(const std::string& json) {
-  static const std::regex entry(
-      R"re("number": (\d+),.*"first_sector": (\d+), "sector_count": (\d+),.*"file_system": "([^"]*)",.*"kind": "([a-z]+)")re");
   std::vector<ListedEntry> out;
   std::istringstream lines(json);
   std::string line;
-  std::smatch m;
-  while (std::getline(lines, line))
-    if (std::regex_search(line, m, entry))
-      out.push_back(
-          {static_cast<unsigned>(std::stoul(m[1])), std::stoll(m[2]), std::stoll(m[3]), m[4], m[5]});
+  while (std::getline(lines, line)) {
+    const std::string number = ValueAfter(line, "\"number\": ", ",}");
+    const std::string first = ValueAfter(line, "\"first_sector\": ", ",}");
+    const std::string count = ValueAfter(line, "\"sector_count\": ", ",}");
+    if (number.empty() || first.empty() || count.empty()) continue;
+    out.push_back({static_cast<unsigned>(std::stoul(number)), std::stoll(first), std::stoll(count),
+                   ValueAfter(line, "\"file_system\": \"", "\""), ValueAfter(line, "\"kind\": \"", "\"")});
+  }
   return out;
 }
 
@@ -75,10 +86,15 @@ std::vector<std::pair<long long, long long>> SfdiskVolumes(const std::string& im
   }
   const CliRun run = test::RunShell("sfdisk -d " + Quote(device));
   if (device != image) test::RunShell("losetup -d " + device);
-  static const std::regex part(R"re(start=\s*(\d+), size=\s*(\d+), type=([0-9A-Fa-f-]+))re");
   std::vector<std::pair<long long, long long>> out;
-  for (std::sregex_iterator it(run.out.begin(), run.out.end(), part), end; it != end; ++it)
-    if ((*it)[3] != "5") out.emplace_back(std::stoll((*it)[1]), std::stoll((*it)[2]));
+  std::istringstream lines(run.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::string start = ValueAfter(line, "start=", ", ");
+    const std::string size = ValueAfter(line, "size=", ", ");
+    if (start.empty() || size.empty()) continue;
+    if (ValueAfter(line, "type=", ", ") != "5") out.emplace_back(std::stoll(start), std::stoll(size));
+  }
   return out;
 }
 
@@ -86,7 +102,11 @@ std::vector<std::pair<long long, long long>> SfdiskVolumes(const std::string& im
 std::string QuickScan(const std::string& source, const std::string& home) {
   const CliRun run = RunCli("scan --quick --json " + Quote(source) + " 2>/dev/null", home);
   EXPECT_EQ(run.exit, 0) << source << ": " << run.out;
-  return std::regex_replace(run.out, std::regex(R"re("source": "[^"]*", )re"), "");
+  std::string out = run.out;
+  const size_t at = out.find("\"source\": \"");
+  const size_t end = at == std::string::npos ? at : out.find("\", ", at + 11);
+  if (end != std::string::npos) out.erase(at, end + 3 - at);
+  return out;
 }
 
 const ListedEntry* EntryAt(const std::vector<ListedEntry>& entries, long long first) {
