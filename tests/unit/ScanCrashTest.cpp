@@ -40,22 +40,6 @@ int Wait(pid_t child) {
   return ExitOf(status);
 }
 
-std::string Output(const std::string& path) {
-  const std::vector<uint8_t> bytes = test::ReadWholeFile(path);
-  return {bytes.begin(), bytes.end()};
-}
-
-// Every file under `folder` by its relative path, with its bytes.
-std::map<std::string, std::vector<uint8_t>> FilesUnder(const std::string& folder) {
-  std::map<std::string, std::vector<uint8_t>> files;
-  std::error_code ec;
-  for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
-    if (entry.is_regular_file())
-      files[fs::relative(entry.path(), folder).string()] = test::ReadWholeFile(entry.path().string());
-  }
-  return files;
-}
-
 // When to kill one run: after a delay, or the moment a file appears for
 // the n-th time (so that runs also get past their first checkpoints).
 struct KillMoment {
@@ -76,7 +60,7 @@ bool KillOneRun(const std::string& image, const std::string& home, const KillMom
   bool there = false;
   while (Clock::now() < deadline) {
     if (::waitpid(child, &status, WNOHANG) == child) {
-      EXPECT_EQ(ExitOf(status), 0) << "a resumed scan failed:\n" << Output(home + "/run.out");
+      EXPECT_EQ(ExitOf(status), 0) << "a resumed scan failed:\n" << test::ReadTextFile(home + "/run.out");
       return false;
     }
     const bool now = !moment.appears.empty() && ::access(moment.appears.c_str(), F_OK) == 0;
@@ -91,7 +75,7 @@ bool KillOneRun(const std::string& image, const std::string& home, const KillMom
   ::waitpid(child, &status, 0);
   // It may have finished between the last look and the signal.
   if (WIFEXITED(status)) {
-    EXPECT_EQ(ExitOf(status), 0) << Output(home + "/run.out");
+    EXPECT_EQ(ExitOf(status), 0) << test::ReadTextFile(home + "/run.out");
     return false;
   }
   return true;
@@ -117,9 +101,9 @@ TEST(ScanCrash, KilledDeepScansAlwaysResumeToTheUninterruptedFiles) {
   test::TempDir whole;
   const auto started = Clock::now();
   ASSERT_EQ(Wait(Start({"recover", image, "--all", "--out", whole / "out"}, whole.path(), whole / "log")), 0)
-      << Output(whole / "log");
+      << test::ReadTextFile(whole / "log");
   const auto scanTime = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
-  const auto expected = FilesUnder(whole / "out");
+  const auto expected = test::FilesUnder(whole / "out");
   ASSERT_GT(expected.size(), 10u);
 
   // Three campaigns, each on a fresh working folder: kills spread over the
@@ -162,8 +146,8 @@ TEST(ScanCrash, KilledDeepScansAlwaysResumeToTheUninterruptedFiles) {
     }
     const int exit = Wait(
         Start({"recover", "--resume", image, "--all", "--out", home / "out"}, home.path(), home / "final"));
-    ASSERT_EQ(exit, 0) << Output(home / "final");
-    EXPECT_TRUE(FilesUnder(home / "out") == expected) << "the resumed scan recovered other files";
+    ASSERT_EQ(exit, 0) << test::ReadTextFile(home / "final");
+    EXPECT_TRUE(test::FilesUnder(home / "out") == expected) << "the resumed scan recovered other files";
   }
 }
 

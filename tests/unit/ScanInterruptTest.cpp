@@ -24,21 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string Output(const std::string& path) {
-  const std::vector<uint8_t> bytes = test::ReadWholeFile(path);
-  return {bytes.begin(), bytes.end()};
-}
-
-std::map<std::string, std::vector<uint8_t>> FilesUnder(const std::string& folder) {
-  std::map<std::string, std::vector<uint8_t>> files;
-  std::error_code ec;
-  for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
-    if (entry.is_regular_file())
-      files[fs::relative(entry.path(), folder).string()] = test::ReadWholeFile(entry.path().string());
-  }
-  return files;
-}
-
 // Waits up to `limit` for the child; its exit status, or -1 when it is still
 // running (it is then killed) or ended by a signal.
 int WaitWithin(pid_t child, std::chrono::milliseconds limit) {
@@ -63,7 +48,7 @@ TEST(ScanInterrupt, SignalStopsTheDeepScanSavedAndItResumesToTheSameFiles) {
                          whole.path())
                 .exit,
             0);
-  const auto expected = FilesUnder(whole / "out");
+  const auto expected = test::FilesUnder(whole / "out");
   ASSERT_GT(expected.size(), 10u);
 
   for (const int signal : {SIGINT, SIGTERM}) {
@@ -78,10 +63,12 @@ TEST(ScanInterrupt, SignalStopsTheDeepScanSavedAndItResumesToTheSameFiles) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0)
         << "the scan ended within 3 s; the medium is not slow enough:\n"
-        << Output(home / "run.out");
+        << test::ReadTextFile(home / "run.out");
     ::kill(child, signal);
-    EXPECT_EQ(WaitWithin(child, std::chrono::milliseconds(1000)), 130) << Output(home / "run.out");
-    EXPECT_NE(Output(home / "run.out").find("--resume"), std::string::npos) << Output(home / "run.out");
+    EXPECT_EQ(WaitWithin(child, std::chrono::milliseconds(1000)), 130)
+        << test::ReadTextFile(home / "run.out");
+    EXPECT_NE(test::ReadTextFile(home / "run.out").find("--resume"), std::string::npos)
+        << test::ReadTextFile(home / "run.out");
 
     const test::CliRun scans = test::RunCli("scans", home.path());
     EXPECT_NE(scans.out.find("stopped"), std::string::npos) << scans.out;
@@ -90,7 +77,7 @@ TEST(ScanInterrupt, SignalStopsTheDeepScanSavedAndItResumesToTheSameFiles) {
         "recover --resume " + test::Quote(slow.path()) + " --all --out " + test::Quote(home / "out"),
         home.path());
     ASSERT_EQ(resumed.exit, 0) << resumed.out;
-    EXPECT_TRUE(FilesUnder(home / "out") == expected) << "the resumed scan recovered other files";
+    EXPECT_TRUE(test::FilesUnder(home / "out") == expected) << "the resumed scan recovered other files";
   }
 }
 

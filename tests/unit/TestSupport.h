@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +62,23 @@ class TempDir {
 inline std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A file's bytes as text ("" when it cannot be read).
+inline std::string ReadTextFile(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadWholeFile(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+// Every file under `folder` by its relative path, with its bytes.
+inline std::map<std::string, std::vector<uint8_t>> FilesUnder(const std::string& folder) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec)) {
+    if (entry.is_regular_file())
+      files[std::filesystem::relative(entry.path(), folder).string()] = ReadWholeFile(entry.path().string());
+  }
+  return files;
 }
 
 inline void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
