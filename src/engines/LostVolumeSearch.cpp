@@ -217,13 +217,18 @@ std::vector<LostVolume> SweepForLostVolumes(SectorSource& source, uint32_t secto
     for (uint64_t at = range.first; at < stop;) {
       const uint64_t n = std::min(perRead, stop - at);
       int32_t got = 0;
-      // A read that fails gives the sectors before the fault; the rest of
-      // that piece is passed over.
+      // A read that fails gives the sectors before the fault. The rest of the
+      // piece is read sector by sector, so a bad sector hides only itself.
       source.ReadSectors(block.data(), static_cast<int64_t>(at), static_cast<int32_t>(n),
                          static_cast<int32_t>(sectorSize), &got);
       for (int32_t i = 0; i < got; ++i)
         sweep.Look(std::span<const uint8_t>(block.data() + static_cast<size_t>(i) * sectorSize, sectorSize),
                    at + static_cast<uint64_t>(i));
+      for (uint64_t s = at + static_cast<uint64_t>(std::max(got, 0)) + 1; s < at + n; ++s) {
+        int32_t one = 0;
+        source.ReadSectors(block.data(), static_cast<int64_t>(s), 1, static_cast<int32_t>(sectorSize), &one);
+        if (one == 1) sweep.Look(std::span<const uint8_t>(block.data(), sectorSize), s);
+      }
       at += n;
       swept += n;
       if (progress && !progress(swept, total)) return sweep.Accepted();

@@ -44,10 +44,13 @@ Disk MakeDisk(const std::vector<uint8_t>& fat32, const std::vector<uint8_t>& ntf
 
 void Zero(Disk& d, uint64_t sector) { std::memset(d.bytes.data() + sector * 512, 0, 512); }
 
-std::vector<LostVolume> Sweep(const Disk& d, const std::vector<SectorRange>& known = {}) {
+std::vector<LostVolume> Sweep(const Disk& d, const std::vector<SectorRange>& known = {},
+                              const std::vector<uint64_t>& unreadable = {}) {
   SectorSource source;
   const auto sectors = static_cast<int64_t>(d.bytes.size() / 512);
-  source.OpenDevice(std::make_unique<MemoryBlockDevice>(d.bytes), sectors);
+  auto device = std::make_unique<MemoryBlockDevice>(d.bytes);
+  for (const uint64_t s : unreadable) device->FailSector(s);
+  source.OpenDevice(std::move(device), sectors);
   return SweepForLostVolumes(source, 512, {{0, static_cast<uint64_t>(sectors)}}, known);
 }
 
@@ -65,6 +68,15 @@ void Expect(const std::vector<LostVolume>& got, const std::vector<Want>& want) {
     EXPECT_EQ(got[i].sectorCount, want[i].count);
     EXPECT_EQ(got[i].fileSystem, want[i].fileSystem);
   }
+}
+
+// One unreadable sector early in a read piece must not hide the boot
+// sectors that follow it in the same piece.
+TEST(LostVolumeSearch, AnUnreadableSectorHidesOnlyItself) {
+  KESTROVA_REQUIRE_FIXTURE(fatPath, "fat32-deleted.img");
+  KESTROVA_REQUIRE_FIXTURE(ntfsPath, "ntfs-deleted.img");
+  const Disk d = MakeDisk(test::ReadWholeFile(fatPath), test::ReadWholeFile(ntfsPath));
+  Expect(Sweep(d, {}, {100}), {{kFatAt, d.fatSectors, "FAT32"}, {d.ntfsAt, d.ntfsSectors, "NTFS"}});
 }
 
 TEST(LostVolumeSearch, FindsVolumesByTheirBootSectorsOrTheirBackupsAndChecksEachOne) {
